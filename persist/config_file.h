@@ -1,0 +1,46 @@
+// "Velmor8.cfg": the user's settings between runs, 36 bytes in the start directory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace velmor8::persist {
+
+inline constexpr std::size_t kConfigRecordSize = 36;
+inline constexpr const char* kConfigFileName = "Velmor8.cfg";
+
+struct ConfigRecord {
+    std::array<int, 8> TrimPosition{};
+    std::array<std::uint8_t, 9> Registers{};  // registers 8 to 16
+    bool LockAllState = false;
+    bool SuppressSpdifNote = false;
+    bool SuppressSerialNote = false;
+    bool AdvancedMode = false;
+    std::array<bool, 4> GroupLock{};  // channels 1-2, 3-4, 5-6, 7-8
+
+    bool operator==(const ConfigRecord&) const = default;
+};
+
+using ConfigBytes = std::array<std::uint8_t, kConfigRecordSize>;
+
+// Trims go out as their low 16 bits, registers as their low bytes; reserved bytes are zero.
+ConfigBytes EncodeConfigRecord(const ConfigRecord& record);
+// Trims come back sign-extended and unchecked, registers zero-extended, reserved bytes are
+// ignored.
+ConfigRecord DecodeConfigRecord(const ConfigBytes& bytes);
+
+// The record stored in the start directory, or nothing when the file cannot be opened or
+// holds fewer than 36 bytes (a cut-off file is no record). Only the first 36 bytes of a
+// longer file count. Trims are clamped to the slider's 0..256, since the volume rule has no
+// meaning outside it.
+std::optional<ConfigRecord> LoadConfiguration(const std::filesystem::path& startDirectory);
+
+// Writes the record into the start directory through a temporary file that replaces the old
+// one only once it is complete, so a failed save leaves the previous settings intact.
+// Returns false when the file could not be written; no other file is left behind.
+bool SaveConfiguration(const std::filesystem::path& startDirectory, const ConfigRecord& record);
+
+}  // namespace velmor8::persist
