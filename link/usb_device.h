@@ -1,0 +1,118 @@
+// The USB access layer: the device and endpoint objects that the rest of the program uses,
+// over a UsbBackend (libusb, or the emulated bus).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/usb_backend.h"
+
+namespace velmor8::link {
+
+// A transfer begun with BeginTransfer. It owns the backend transfer until FinishTransfer.
+struct TransferHandle {
+    std::unique_ptr<PendingTransfer> pending;
+};
+
+class CUsbEndpoint {
+public:
+    CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor);
+    virtual ~CUsbEndpoint() = default;
+    CUsbEndpoint(const CUsbEndpoint&) = delete;
+    CUsbEndpoint& operator=(const CUsbEndpoint&) = delete;
+
+    // Synchronous transfer in the endpoint's direction. On return length holds the bytes
+    // moved (0 after a failure). Gives up after 10 s: the request is cancelled and awaited,
+    // and the result is false.
+    virtual bool Transfer(std::uint8_t* buffer, long& length);
+
+    // The same transfer in three steps for overlapped use. WaitTransfer returns false on
+    // time-out without cancelling. FinishTransfer sets length to the bytes moved and returns
+    // whether the transfer succeeded; a transfer still pending is cancelled and awaited
+    // first, so its buffer is free once FinishTransfer returns.
+    TransferHandle BeginTransfer(std::uint8_t* buffer, long length);
+    bool WaitTransfer(TransferHandle& handle, int milliseconds);
+    bool FinishTransfer(TransferHandle& handle, long& length);
+
+    // Driver-side transfer size, rounded up to a multiple of the max packet size.
+    void SetTransferSize(long bytes);
+    long TransferSize() const { return m_transferSize; }
+
+    int MaxPacketSize() const { return m_descriptor.maxPacketSize; }
+    std::uint8_t Address() const { return m_descriptor.address; }
+    EndpointType Type() const { return m_descriptor.type; }
+    bool IsIn() const { return m_descriptor.IsIn(); }
+
+protected:
+    UsbDeviceHandle& m_device;
+    EndpointDescriptor m_descriptor;
+    long m_transferSize = 0;
+};
+
+// Endpoint 0 with the setup fields of the next control transfer.
+class CUsbControlEndpoint final : public CUsbEndpoint {
+public:
+    enum class Recipient : std::uint8_t { Device = 0, Interface = 1, Endpoint = 2, Other = 3 };
+    enum class RequestType : std::uint8_t { Standard = 0, Class = 1, Vendor = 2 };
+    enum class Direction : std::uint8_t { ToDevice = 0, FromDevice = 1 };
+
+    explicit CUsbControlEndpoint(UsbDeviceHandle& device);
+
+    Recipient Target = Recipient::Device;
+    RequestType ReqType = RequestType::Vendor;
+    Direction Dir = Direction::ToDevice;
+    std::uint8_t ReqCode = 0;
+    std::uint16_t Value = 0;
+    std::uint16_t Index = 0;
+
+    // Sends the setup fields with wLength = length and carries the data stage.
+    bool Transfer(std::uint8_t* buffer, long& length) override;
+};
+
+class CUsbDevice {
+public:
+    // Creation opens device 0, as the driver's class library does.
+    explicit CUsbDevice(UsbBackend& backend);
+    ~CUsbDevice();
+    CUsbDevice(const CUsbDevice&) = delete;
+    CUsbDevice& operator=(const CUsbDevice&) = delete;
+
+    int GetDeviceCount();  // 0 to 255
+    // Closes any open device, then opens the one with this index. False when it could not
+    // be opened; the device then reads as all-zero identifiers and has no endpoints.
+    bool Open(int index);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+
+    DeviceDescriptorBytes GetDeviceDescriptor() const;  // all zero when nothing is open
+    std::uint16_t VendorId() const;
+    std::uint16_t ProductId() const;
+    std::string GetDeviceName();
+
+    // Entry 0 is endpoint 0; entries 1 onward are the interface's endpoints in descriptor
+    // order. Empty when nothing is open.
+    const std::vector<CUsbEndpoint*>& Endpoints() const { return m_endpointList; }
+    CUsbControlEndpoint* ControlEndpoint() const { return m_control.get(); }
+    CUsbEndpoint* InterruptInEndpoint() const { return m_interruptIn; }
+    CUsbEndpoint* BulkOutEndpoint() const { return m_bulkOut; }
+
+    // Why the last Open failed (Reason::None after a successful one).
+    const OpenFailure& LastOpenFailure() const { return m_lastFailure; }
+
+    UsbBackend& Backend() const { return m_backend; }
+
+private:
+    UsbBackend& m_backend;
+    std::unique_ptr<UsbDeviceHandle> m_handle;
+    OpenFailure m_lastFailure;
+    std::unique_ptr<CUsbControlEndpoint> m_control;
+    std::vector<std::unique_ptr<CUsbEndpoint>> m_endpoints;
+    std::vector<CUsbEndpoint*> m_endpointList;
+    CUsbEndpoint* m_interruptIn = nullptr;
+    CUsbEndpoint* m_bulkOut = nullptr;
+};
+
+}  // namespace velmor8::link
