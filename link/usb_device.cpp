@@ -1,0 +1,152 @@
+#include "link/usb_device.h"
+
+#include <algorithm>
+
+namespace velmor8::link {
+namespace {
+
+constexpr auto kTransferGiveUp = std::chrono::seconds(10);
+
+EndpointDescriptor ControlDescriptor() {
+    EndpointDescriptor descriptor;
+    descriptor.address = 0x00;
+    descriptor.type = EndpointType::Control;
+    descriptor.maxPacketSize = 64;
+    return descriptor;
+}
+
+bool Succeeded(const PendingTransfer& transfer) {
+    return transfer.Status() == TransferStatus::Completed;
+}
+
+// Waits for a transfer to end, cancelling it after the give-up time. The buffer is free
+// once this returns.
+bool AwaitWithGiveUp(PendingTransfer& transfer, long& length) {
+    if (!transfer.Wait(kTransferGiveUp)) {
+        transfer.Cancel();
+        while (!transfer.Wait(kTransferGiveUp)) {
+        }
+        length = 0;
+        return false;
+    }
+    const bool ok = Succeeded(transfer);
+    length = ok ? static_cast<long>(transfer.ActualLength()) : 0;
+    return ok;
+}
+
+std::span<std::uint8_t> Span(std::uint8_t* buffer, long length) {
+    return {buffer, static_cast<std::size_t>(std::max(0L, length))};
+}
+
+}  // namespace
+
+CUsbEndpoint::CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor)
+    : m_device(device), m_descriptor(descriptor) {}
+
+bool CUsbEndpoint::Transfer(std::uint8_t* buffer, long& length) {
+    auto transfer = m_device.Submit(m_descriptor.address, Span(buffer, length));
+    return AwaitWithGiveUp(*transfer, length);
+}
+
+TransferHandle CUsbEndpoint::BeginTransfer(std::uint8_t* buffer, long length) {
+    return TransferHandle{m_device.Submit(m_descriptor.address, Span(buffer, length))};
+}
+
+bool CUsbEndpoint::WaitTransfer(TransferHandle& handle, int milliseconds) {
+    if (!handle.pending) return true;
+    return handle.pending->Wait(std::chrono::milliseconds(milliseconds));
+}
+
+bool CUsbEndpoint::FinishTransfer(TransferHandle& handle, long& length) {
+    if (!handle.pending) {
+        length = 0;
+        return false;
+    }
+    PendingTransfer& transfer = *handle.pending;
+    if (!transfer.Wait(std::chrono::milliseconds(0))) {
+        transfer.Cancel();
+        while (!transfer.Wait(kTransferGiveUp)) {
+        }
+    }
+    const bool ok = Succeeded(transfer);
+    length = ok ? static_cast<long>(transfer.ActualLength()) : 0;
+    handle.pending.reset();
+    return ok;
+}
+
+void CUsbEndpoint::SetTransferSize(long bytes) {
+    const long packet = std::max(1, MaxPacketSize());
+    m_transferSize = (std::max(0L, bytes) + packet - 1) / packet * packet;
+}
+
+CUsbControlEndpoint::CUsbControlEndpoint(UsbDeviceHandle& device)
+    : CUsbEndpoint(device, ControlDescriptor()) {}
+
+bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
+    SetupPacket setup;
+    setup.bmRequestType = static_cast<std::uint8_t>(static_cast<int>(Dir) << 7 |
+                                                    static_cast<int>(ReqType) << 5 |
+                                                    static_cast<int>(Target));
+    setup.bRequest = ReqCode;
+    setup.wValue = Value;
+    setup.wIndex = Index;
+    setup.wLength = static_cast<std::uint16_t>(std::clamp(length, 0L, 0xFFFFL));
+    auto transfer = m_device.SubmitControl(setup, Span(buffer, setup.wLength));
+    return AwaitWithGiveUp(*transfer, length);
+}
+
+CUsbDevice::CUsbDevice(UsbBackend& backend) : m_backend(backend) { Open(0); }
+
+CUsbDevice::~CUsbDevice() { Close(); }
+
+int CUsbDevice::GetDeviceCount() { return std::clamp(m_backend.DeviceCount(), 0, 255); }
+
+bool CUsbDevice::Open(int index) {
+    Close();
+    m_lastFailure = OpenFailure{};
+    m_handle = m_backend.Open(index, m_lastFailure);
+    if (!m_handle) return false;
+    m_lastFailure = OpenFailure{};
+
+    m_control = std::make_unique<CUsbControlEndpoint>(*m_handle);
+    m_endpointList.push_back(m_control.get());
+    for (const EndpointDescriptor& descriptor : m_handle->Endpoints()) {
+        m_endpoints.push_back(std::make_unique<CUsbEndpoint>(*m_handle, descriptor));
+        CUsbEndpoint* endpoint = m_endpoints.back().get();
+        m_endpointList.push_back(endpoint);
+        if (!m_interruptIn && descriptor.type == EndpointType::Interrupt && descriptor.IsIn()) {
+            m_interruptIn = endpoint;
+        }
+        if (!m_bulkOut && descriptor.type == EndpointType::Bulk && !descriptor.IsIn()) {
+            m_bulkOut = endpoint;
+        }
+    }
+    return true;
+}
+
+void CUsbDevice::Close() {
+    m_interruptIn = nullptr;
+    m_bulkOut = nullptr;
+    m_endpointList.clear();
+    m_endpoints.clear();
+    m_control.reset();
+    m_handle.reset();
+}
+
+DeviceDescriptorBytes CUsbDevice::GetDeviceDescriptor() const {
+    return m_handle ? m_handle->DeviceDescriptor() : DeviceDescriptorBytes{};
+}
+
+std::uint16_t CUsbDevice::VendorId() const {
+    const DeviceDescriptorBytes d = GetDeviceDescriptor();
+    return static_cast<std::uint16_t>(d[8] | d[9] << 8);
+}
+
+std::uint16_t CUsbDevice::ProductId() const {
+    const DeviceDescriptorBytes d = GetDeviceDescriptor();
+    return static_cast<std::uint16_t>(d[10] | d[11] << 8);
+}
+
+std::string CUsbDevice::GetDeviceName() { return m_handle ? m_handle->ProductName() : ""; }
+
+}  // namespace velmor8::link
