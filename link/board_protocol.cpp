@@ -1,0 +1,136 @@
+#include "link/board_protocol.h"
+
+#include <array>
+
+#include "link/clock_table.h"
+
+namespace velmor8::link {
+namespace {
+
+constexpr long kPacketBuffer = 64;
+constexpr int kReplyWaitMs = 25;
+constexpr int kClockSettleMs = 500;
+// Offsets 0 to 17 (the header and the volume registers) are never compared with the echo.
+constexpr long kEchoCheckedFrom = 18;
+
+constexpr std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+BoardProtocol::BoardProtocol(core::ControlState& state, core::TimeSource& time,
+                             core::UserMessages& messages)
+    : m_state(state), m_time(time), m_messages(messages) {}
+
+long BoardProtocol::Send(const std::uint8_t* packet, long length) {
+    if (!m_endpoints.command) return 0;
+    // Transfer wants a writable buffer; the packet is copied so callers can pass constants.
+    std::array<std::uint8_t, kPacketBuffer> buffer{};
+    std::copy(packet, packet + length, buffer.begin());
+    m_endpoints.command->Transfer(buffer.data(), length);
+    return length;
+}
+
+long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
+    if (!m_endpoints.reply) return 0;
+    m_endpoints.reply->Transfer(buffer, length);
+    return length;
+}
+
+void BoardProtocol::SendRegisterBlock() {
+    if (!m_endpoints.command) return;
+    const int count = core::RegistersSent(m_state.ChipType);
+    std::array<std::uint8_t, kPacketBuffer> request{};
+    request[0] = static_cast<std::uint8_t>(2 + 2 * count);
+    request[1] = kDacWrite;
+    for (int i = 0; i < count; ++i) {
+        request[2 + 2 * i] = static_cast<std::uint8_t>(i);
+        request[3 + 2 * i] = LowByte(m_state.RegisterImage[i]);
+    }
+    const long sent = Send(request.data(), 2 + 2 * count);
+    m_time.SleepMs(kReplyWaitMs);
+
+    std::array<std::uint8_t, kPacketBuffer> reply{};
+    const long received = ReadReply(reply.data(), sent);
+    for (long i = kEchoCheckedFrom; i < received; ++i) {
+        if (reply[i] != request[i]) {
+            m_messages.Inform(kI2cTransmitError);
+            break;
+        }
+    }
+}
+
+RegisterAccess BoardProtocol::AccessRegister(std::uint8_t command, int address, int data) {
+    const std::array<std::uint8_t, 4> request{4, command, LowByte(address), LowByte(data)};
+    const long sent = Send(request.data(), static_cast<long>(request.size()));
+    std::array<std::uint8_t, 8> reply{};
+    ReadReply(reply.data(), sent);
+    return RegisterAccess{reply[2], reply[3]};
+}
+
+RegisterAccess BoardProtocol::WriteRegister(int address, int data) {
+    return AccessRegister(kDacWrite, address, data);
+}
+
+RegisterAccess BoardProtocol::ReadRegister(int address, int data) {
+    return AccessRegister(kDacRead, address, data);
+}
+
+void BoardProtocol::WriteRegisterNoReply(int index, int value) {
+    const std::array<std::uint8_t, 4> request{4, kDacWrite, LowByte(index), LowByte(value)};
+    Send(request.data(), static_cast<long>(request.size()));
+}
+
+int BoardProtocol::IdentifyChip() {
+    // 0xAA to register 9 and 0x55 to register 16: only a VMD-B has register 16 to echo.
+    const std::array<std::uint8_t, 6> probe{6, kDacWrite, 0x09, 0xAA, 0x10, 0x55};
+    const long sent = Send(probe.data(), static_cast<long>(probe.size()));
+    std::array<std::uint8_t, 8> reply{};
+    ReadReply(reply.data(), sent);
+    if (reply[2] != 0x09 || reply[3] != 0xAA) return core::kChipUnknown;
+    return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+}
+
+void BoardProtocol::ReadChannelOffsets() {
+    std::array<std::uint8_t, 18> request{};
+    request[0] = 0x05;
+    request[1] = kDacWrite;
+    const long sent = Send(request.data(), static_cast<long>(request.size()));
+    // A zeroed buffer: whatever a short reply leaves out reads as offset 0.
+    std::array<std::uint8_t, kPacketBuffer> reply{};
+    ReadReply(reply.data(), sent);
+    for (int k = 0; k < core::kChannelCount; ++k) {
+        m_state.ChannelOffset[k] = static_cast<std::int8_t>(reply[3 + 2 * k]);
+    }
+    if (m_state.ChannelOffset[0] != 0) {
+        const std::array<std::uint8_t, 2> followUp{0x03, 0x01};
+        Send(followUp.data(), static_cast<long>(followUp.size()));
+    }
+}
+
+void BoardProtocol::SetBoardSampleRate(int rateHz) {
+    std::int32_t& modeControl1 = m_state.RegisterImage[core::kModeControl1];
+    const bool userMuted = (modeControl1 & 1) != 0;
+    modeControl1 = (modeControl1 & 0xFE) + 1;
+    WriteRegisterNoReply(core::kModeControl1, modeControl1);
+    m_time.SleepMs(kClockSettleMs);
+
+    const std::array<std::uint8_t, 3> hold{0x03, 0xFF, 0xFF};
+    Send(hold.data(), static_cast<long>(hold.size()));
+
+    const ClockSetting clock = ClockSettingFor(rateHz);
+    const std::array<std::uint8_t, 18> program{
+        0x12,       kClockGeneratorWrite, 0x13, 0x00,        0x08, clock.reg08,
+        0x11,       clock.reg11,          0x12, clock.reg12, 0x17, 0x82,
+        0x0E,       0x0A,                 0x0A, clock.reg0A, 0x13, clock.reg13};
+    Send(program.data(), static_cast<long>(program.size()));
+
+    const std::array<std::uint8_t, 2> release{0x02, 0xFF};
+    Send(release.data(), static_cast<long>(release.size()));
+    m_time.SleepMs(kClockSettleMs);
+
+    // Unmute only what this sequence muted: a user who had muted the DACs stays muted.
+    if (!userMuted) modeControl1 -= 1;
+    WriteRegisterNoReply(core::kModeControl1, modeControl1);
+}
+
+}  // namespace velmor8::link

@@ -1,0 +1,124 @@
+#include "link/device_discovery.h"
+
+namespace velmor8::link {
+
+const char* const kNoPermissionText =
+    "A Velmor8 board is plugged in, but this user is not allowed to open it.\n\n"
+    "Install the udev rule that comes with the program (60-velmor8.rules, into "
+    "/etc/udev/rules.d/), run \"udevadm control --reload\" and plug the board in again.";
+
+std::string ConnectionLineText(bool connected, int chipType) {
+    if (!connected) return kNoDeviceText;
+    switch (chipType) {
+        case core::kChipVmdA:
+            return std::string(kConnectedPrefix) + "VMD-A";
+        case core::kChipVmdB:
+            return std::string(kConnectedPrefix) + "VMD-B";
+        default:
+            return std::string(kConnectedPrefix) + "detecting";
+    }
+}
+
+bool IsOurDevice(std::uint16_t vendorId, std::uint16_t productId) {
+    if (vendorId == kBoardVendorId) {
+        return productId == kCurrentFirmwareProductId || productId == kOldFirmwareProductId;
+    }
+    if (vendorId == kBridgeVendorId) {
+        return productId == kBlankBridgeProductId || productId == kLoaderProductId;
+    }
+    return false;
+}
+
+BoardConnection::BoardConnection(CUsbDevice& device, BoardProtocol& protocol,
+                                 core::ControlState& state, DiscoveryHost& host,
+                                 core::UserMessages& messages)
+    : m_device(device), m_protocol(protocol), m_state(state), m_host(host), m_messages(messages) {}
+
+bool BoardConnection::ConnectBoard() {
+    m_connected = false;
+    m_host.StopStreams();
+    // The probe timer runs only while a connected board's DAC has not answered; a search
+    // starts from a clean state so no stale tick probes the new board.
+    m_host.StopDetectTimer();
+    m_rememberedCount = m_device.GetDeviceCount();
+
+    bool oldBoardSeen = false;
+    bool found = false;
+    int denied = 0;
+    for (int index = 0; index < m_rememberedCount && !found; ++index) {
+        if (!m_device.Open(index)) {
+            const OpenFailure& failure = m_device.LastOpenFailure();
+            if (failure.reason == OpenFailure::Reason::AccessDenied &&
+                IsOurDevice(failure.vendorId, failure.productId)) {
+                ++denied;
+            }
+        }
+        const std::uint16_t vendor = m_device.VendorId();
+        const std::uint16_t product = m_device.ProductId();
+        if (vendor == kBoardVendorId && product == kCurrentFirmwareProductId) {
+            found = true;
+        } else {
+            if (vendor == kBoardVendorId && product == kOldFirmwareProductId) oldBoardSeen = true;
+            m_device.Close();
+        }
+    }
+    WarnAboutDeniedDevices(denied);
+
+    if (!found) {
+        m_protocol.SetEndpoints({});
+        if (oldBoardSeen) m_host.PostOldFirmware();
+        return false;
+    }
+
+    const auto& endpoints = m_device.Endpoints();
+    BoardEndpoints board;
+    board.command = endpoints.size() > 1 ? endpoints[1] : nullptr;
+    board.stream = endpoints.size() > 3 ? endpoints[3] : nullptr;
+    board.reply = m_device.InterruptInEndpoint();
+    m_protocol.SetEndpoints(board);
+
+    m_protocol.ReadChannelOffsets();
+    m_state.ChipType = m_protocol.IdentifyChip();
+    if (m_state.ChipType == core::kChipUnknown) m_host.StartDetectTimer();
+    // Still unconnected here, so this refresh sends nothing: the first block of a
+    // connection comes from the controls update that follows.
+    m_host.RefreshAll();
+    m_connected = true;
+    return true;
+}
+
+void BoardConnection::WarnAboutDeniedDevices(int deniedCount) {
+    if (deniedCount > m_deniedSeen) m_messages.Inform(kNoPermissionText);
+    m_deniedSeen = deniedCount;
+}
+
+void BoardConnection::ReconnectBoard() {
+    m_host.StopStreams();
+    Disconnect();
+    ConnectBoard();
+    m_host.UpdateConnectionControls();
+}
+
+void BoardConnection::Disconnect() {
+    m_connected = false;
+    m_protocol.SetEndpoints({});
+    m_device.Close();
+}
+
+bool BoardConnection::OnDeviceChange(int eventCode) {
+    if (eventCode == kDeviceNodesChanged && m_device.GetDeviceCount() != m_rememberedCount) {
+        ReconnectBoard();
+    }
+    return true;
+}
+
+void BoardConnection::OnDetectTimer() {
+    if (!m_connected || !m_protocol.Endpoints().command) return;
+    m_state.ChipType = m_protocol.IdentifyChip();
+    if (m_state.ChipType == core::kChipUnknown) return;
+    m_host.StopDetectTimer();
+    m_host.RefreshAll();
+    m_host.UpdateConnectionControls();
+}
+
+}  // namespace velmor8::link

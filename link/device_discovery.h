@@ -1,0 +1,87 @@
+// Finding the board among the attached devices, opening its endpoints, reading its channel
+// offsets and probing its DAC, and keeping that up to date as devices come and go.
+#pragma once
+
+#include <string>
+
+#include "core/register_image.h"
+#include "core/user_messages.h"
+#include "link/board_protocol.h"
+#include "link/usb_device.h"
+
+namespace velmor8::link {
+
+inline constexpr std::uint16_t kBoardVendorId = 0x0908;
+inline constexpr std::uint16_t kCurrentFirmwareProductId = 0x7215;
+inline constexpr std::uint16_t kOldFirmwareProductId = 0x7211;
+inline constexpr std::uint16_t kBridgeVendorId = 0x04B4;
+inline constexpr std::uint16_t kBlankBridgeProductId = 0x8613;
+inline constexpr std::uint16_t kLoaderProductId = 0x1004;
+
+// The system's "device nodes changed" event; every other device-change event is ignored.
+inline constexpr int kDeviceNodesChanged = 7;
+
+inline constexpr const char* kNoDeviceText = "USB Device Not Found";
+inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
+
+// Text of the main window's connection line.
+std::string ConnectionLineText(bool connected, int chipType);
+
+// Any identity that one of our bridges can take: blank, loader, old or current firmware.
+bool IsOurDevice(std::uint16_t vendorId, std::uint16_t productId);
+
+// The message shown when one of our devices is attached but this user may not open it.
+extern const char* const kNoPermissionText;
+
+// What discovery needs from the window that owns it: the stream dialogs, the chip-probe
+// timer, the refresh of the controls and the old-firmware notice.
+class DiscoveryHost {
+public:
+    virtual ~DiscoveryHost() = default;
+    // Closes the tone generator and the playlist if open; returns once their streams ended.
+    virtual void StopStreams() = 0;
+    virtual void StartDetectTimer() = 0;
+    virtual void StopDetectTimer() = 0;
+    virtual void RefreshAll() = 0;
+    virtual void UpdateConnectionControls() = 0;
+    // Posts the old-firmware notice to the window, to be handled after this call returns.
+    virtual void PostOldFirmware() = 0;
+};
+
+class BoardConnection {
+public:
+    BoardConnection(CUsbDevice& device, BoardProtocol& protocol, core::ControlState& state,
+                    DiscoveryHost& host, core::UserMessages& messages);
+
+    // Opens the first board with current firmware, in index order. True when one is open.
+    bool ConnectBoard();
+    // Stops any stream, closes the device, connects again and updates the controls.
+    void ReconnectBoard();
+    // Closes the device and forgets the board, as at shutdown.
+    void Disconnect();
+
+    // The window's device-change handler. The event is always answered as handled.
+    bool OnDeviceChange(int eventCode);
+    // The window's DetectTimer tick: re-probes a connected board whose DAC has not answered.
+    void OnDetectTimer();
+
+    bool IsConnected() const { return m_connected; }
+    int RememberedDeviceCount() const { return m_rememberedCount; }
+    std::string ConnectionLine() const { return ConnectionLineText(m_connected, m_state.ChipType); }
+
+private:
+    void WarnAboutDeniedDevices(int deniedCount);
+
+    CUsbDevice& m_device;
+    BoardProtocol& m_protocol;
+    core::ControlState& m_state;
+    DiscoveryHost& m_host;
+    core::UserMessages& m_messages;
+    bool m_connected = false;
+    int m_rememberedCount = 0;
+    // Our devices that could not be opened for lack of permission at the last search, so
+    // that the user is told once per arrival, not at every search.
+    int m_deniedSeen = 0;
+};
+
+}  // namespace velmor8::link
