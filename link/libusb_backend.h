@@ -1,0 +1,38 @@
+// Real boards through libusb: the backend that the program uses whenever it is not running on
+// the emulated bus.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "link/usb_backend.h"
+
+namespace velmor8::link {
+
+// Counts the attached devices with the board's or the bridge's vendor identifier, in bus
+// order, and opens them with interface 0 claimed. One thread of its own runs libusb's events
+// (transfer completions and hotplug) for as long as it lives. Where libusb cannot start, as
+// on a machine without USB, it simply has no devices.
+//
+// Every handle it opened must be destroyed before it is.
+class LibusbBackend final : public UsbBackend {
+public:
+    LibusbBackend();
+    ~LibusbBackend() override;
+    LibusbBackend(const LibusbBackend&) = delete;
+    LibusbBackend& operator=(const LibusbBackend&) = delete;
+
+    int DeviceCount() override;
+    // A failed open names the reason and the identifiers read from the descriptor. Opening a
+    // device that this program already holds open shares that open and its claim.
+    std::unique_ptr<UsbDeviceHandle> Open(int index, OpenFailure& failure) override;
+    // Safe from any thread at any time. The callback runs with a lock held that this also
+    // takes, so once it returns the previous callback is neither running nor called again.
+    void SetDeviceChangeCallback(std::function<void()> callback) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace velmor8::link
