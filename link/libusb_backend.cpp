@@ -1,7 +1,9 @@
 // libusb behind the backend interface. Two kinds of thread meet here: the callers (the user
 // interface, the stream sender, the downloader's worker) count, open, submit, wait and cancel;
 // the backend's event thread runs libusb's callbacks, which only record a result and wake
-// whoever waits for it. Beside each shared member it says who writes it and who reads it.
+// whoever waits for it. (A caller inside a synchronous libusb call, such as reading the product
+// name, may run a callback too; they are written to run anywhere.) Beside each shared member it
+// says who writes it and who reads it.
 #include "link/libusb_backend.h"
 
 #include <libusb.h>
