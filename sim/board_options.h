@@ -1,0 +1,43 @@
+// The world a test or the demo mode sets up, in one value: which firmware the board runs, on
+// which port, with which DAC and what it reports, e.g.
+//   BoardOptions{.dac = DacKind::VmdB, .offsets = {3, -3, 0, 0, 0, 0, 0, 0}}
+// is a VMD-B board with channel offsets +3 and -3 on a high-speed port.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/dac_model.h"
+
+namespace velmor8::sim {
+
+enum class Firmware {
+    Current,               // idProduct 0x7215 with the stream endpoint
+    CurrentWithoutStream,  // idProduct 0x7215, command and reply endpoints only
+    Old,                   // idProduct 0x7211; otherwise as Current
+};
+
+// The stream endpoint's max packet size follows the port: 512 bytes at high speed, 64 at
+// full speed.
+enum class PortSpeed { High, Full };
+
+struct BoardOptions {
+    Firmware firmware = Firmware::Current;
+    PortSpeed port = PortSpeed::High;
+    DacKind dac = DacKind::VmdA;
+    // The DAC ignores everything until the Nth probe packet; 1 answers at once.
+    int answerFromProbe = 1;
+    // Half-decibel channel offsets, channel 1 first, as the board reports them.
+    std::array<std::int8_t, 8> offsets{};
+    // This DAC register reads back with every bit inverted, so the echo never matches.
+    std::optional<std::uint8_t> echoFaultRegister = std::nullopt;
+    std::string productName = "Velmor8";
+    // String descriptor 3.
+    std::string versionText = "1.0";
+    // Listed with its identifiers, but Open fails with AccessDenied.
+    bool accessDenied = false;
+};
+
+}  // namespace velmor8::sim

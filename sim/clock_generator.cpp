@@ -1,0 +1,36 @@
+#include "sim/clock_generator.h"
+
+#include "link/clock_table.h"
+
+namespace velmor8::sim {
+namespace {
+
+// Every rate writes these two registers with the same value; without them the clock does not
+// run, whatever the per-rate registers say.
+constexpr std::uint8_t kFixedReg17 = 0x82;
+constexpr std::uint8_t kFixedReg0E = 0x0A;
+
+}  // namespace
+
+void ClockGenerator::PowerOn() {
+    m_registers.fill(0);
+}
+
+void ClockGenerator::Write(std::uint8_t reg, std::uint8_t value) {
+    m_registers[reg] = value;
+}
+
+int ClockGenerator::SampleRate() const {
+    if (m_registers[0x17] != kFixedReg17 || m_registers[0x0E] != kFixedReg0E)
+        return 0;
+    for (const link::ClockSetting& setting : link::kClockTable) {
+        if (m_registers[0x08] == setting.reg08 && m_registers[0x11] == setting.reg11 &&
+            m_registers[0x12] == setting.reg12 && m_registers[0x0A] == setting.reg0A &&
+            m_registers[0x13] == setting.reg13) {
+            return setting.rateHz;
+        }
+    }
+    return 0;
+}
+
+}  // namespace velmor8::sim

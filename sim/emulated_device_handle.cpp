@@ -1,0 +1,72 @@
+#include "sim/emulated_device_handle.h"
+
+#include <algorithm>
+#include <array>
+
+#include "sim/usb_descriptors.h"
+
+namespace velmor8::sim {
+namespace {
+
+// usbfs refuses a control transfer with a larger data stage.
+constexpr std::size_t kLinuxControlLimit = 4096;
+// How long a name read may take before it counts as no name; libusb callers use about this.
+constexpr auto kNameReadTimeout = std::chrono::milliseconds(1000);
+constexpr std::uint16_t kEnglishUs = 0x0409;
+
+}  // namespace
+
+EmulatedDeviceHandle::EmulatedDeviceHandle(std::shared_ptr<Attachment> attachment)
+    : m_attachment(std::move(attachment)) {}
+
+link::DeviceDescriptorBytes EmulatedDeviceHandle::DeviceDescriptor() const {
+    return m_attachment->Descriptor();
+}
+
+std::vector<link::EndpointDescriptor> EmulatedDeviceHandle::Endpoints() const {
+    return m_attachment->Endpoints();
+}
+
+std::string EmulatedDeviceHandle::ProductName() {
+    const std::uint8_t index = m_attachment->Descriptor()[kProductStringOffset];
+    if (index == 0)
+        return "";
+    std::array<std::uint8_t, 255> buffer{};
+    const link::SetupPacket setup = GetStringDescriptorRequest(index, kEnglishUs, buffer.size());
+    const auto transfer = SubmitControl(setup, buffer);
+    if (!transfer->Wait(kNameReadTimeout) ||
+        transfer->Status() != link::TransferStatus::Completed) {
+        return "";
+    }
+    return DecodeStringDescriptor(std::span(buffer).first(transfer->ActualLength()));
+}
+
+std::unique_ptr<link::PendingTransfer> EmulatedDeviceHandle::Submit(
+    std::uint8_t endpointAddress, std::span<std::uint8_t> buffer) {
+    const std::vector<link::EndpointDescriptor>& endpoints = m_attachment->Endpoints();
+    const bool known = std::any_of(
+        endpoints.begin(), endpoints.end(),
+        [&](const link::EndpointDescriptor& e) { return e.address == endpointAddress; });
+    return Start(endpointAddress, std::nullopt, buffer, !known);
+}
+
+std::unique_ptr<link::PendingTransfer> EmulatedDeviceHandle::SubmitControl(
+    const link::SetupPacket& setup, std::span<std::uint8_t> buffer) {
+    const bool refused = setup.wLength != buffer.size() || buffer.size() > kLinuxControlLimit;
+    return Start(0x00, setup, buffer, refused);
+}
+
+std::unique_ptr<link::PendingTransfer> EmulatedDeviceHandle::Start(
+    std::uint8_t endpoint, std::optional<link::SetupPacket> setup, std::span<std::uint8_t> buffer,
+    bool refused) {
+    auto transfer = std::make_shared<EmulatedTransfer>(m_attachment->Trace(), m_attachment->Id(),
+                                                       endpoint, setup, buffer);
+    if (refused) {
+        transfer->Fail(link::TransferStatus::Error);
+    } else {
+        m_attachment->Submit(transfer);
+    }
+    return std::make_unique<HostTransfer>(std::move(transfer));
+}
+
+}  // namespace velmor8::sim
