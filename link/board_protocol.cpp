@@ -13,7 +13,9 @@ constexpr int kClockSettleMs = 500;
 // Offsets 0 to 17 (the header and the volume registers) are never compared with the echo.
 constexpr long kEchoCheckedFrom = 18;
 
-constexpr std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+constexpr std::uint8_t LowByte(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ BoardProtocol::BoardProtocol(core::ControlState& state, core::TimeSource& time,
     : m_state(state), m_time(time), m_messages(messages) {}
 
 long BoardProtocol::Send(const std::uint8_t* packet, long length) {
-    if (!m_endpoints.command) return 0;
+    if (!m_endpoints.command)
+        return 0;
     // Transfer wants a writable buffer; the packet is copied so callers can pass constants.
     std::array<std::uint8_t, kPacketBuffer> buffer{};
     std::copy(packet, packet + length, buffer.begin());
@@ -31,13 +34,15 @@ long BoardProtocol::Send(const std::uint8_t* packet, long length) {
 }
 
 long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
-    if (!m_endpoints.reply) return 0;
+    if (!m_endpoints.reply)
+        return 0;
     m_endpoints.reply->Transfer(buffer, length);
     return length;
 }
 
 void BoardProtocol::SendRegisterBlock() {
-    if (!m_endpoints.command) return;
+    if (!m_endpoints.command)
+        return;
     const int count = core::RegistersSent(m_state.ChipType);
     std::array<std::uint8_t, kPacketBuffer> request{};
     request[0] = static_cast<std::uint8_t>(2 + 2 * count);
@@ -86,7 +91,8 @@ int BoardProtocol::IdentifyChip() {
     const long sent = Send(probe.data(), static_cast<long>(probe.size()));
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
-    if (reply[2] != 0x09 || reply[3] != 0xAA) return core::kChipUnknown;
+    if (reply[2] != 0x09 || reply[3] != 0xAA)
+        return core::kChipUnknown;
     return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
 }
 
@@ -119,9 +125,9 @@ void BoardProtocol::SetBoardSampleRate(int rateHz) {
 
     const ClockSetting clock = ClockSettingFor(rateHz);
     const std::array<std::uint8_t, 18> program{
-        0x12,       kClockGeneratorWrite, 0x13, 0x00,        0x08, clock.reg08,
-        0x11,       clock.reg11,          0x12, clock.reg12, 0x17, 0x82,
-        0x0E,       0x0A,                 0x0A, clock.reg0A, 0x13, clock.reg13};
+        0x12, kClockGeneratorWrite, 0x13, 0x00,        0x08, clock.reg08,
+        0x11, clock.reg11,          0x12, clock.reg12, 0x17, kClockFixed17,
+        0x0E, kClockFixed0E,        0x0A, clock.reg0A, 0x13, clock.reg13};
     Send(program.data(), static_cast<long>(program.size()));
 
     const std::array<std::uint8_t, 2> release{0x02, 0xFF};
@@ -129,7 +135,8 @@ void BoardProtocol::SetBoardSampleRate(int rateHz) {
     m_time.SleepMs(kClockSettleMs);
 
     // Unmute only what this sequence muted: a user who had muted the DACs stays muted.
-    if (!userMuted) modeControl1 -= 1;
+    if (!userMuted)
+        modeControl1 -= 1;
     WriteRegisterNoReply(core::kModeControl1, modeControl1);
 }
 

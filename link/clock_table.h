@@ -18,6 +18,10 @@ struct ClockSetting {
     std::uint8_t reg13;  // the last pair of the packet; the first always writes 0 to 0x13
 };
 
+// Two registers that every rate writes with the same value.
+inline constexpr std::uint8_t kClockFixed17 = 0x82;
+inline constexpr std::uint8_t kClockFixed0E = 0x0A;
+
 inline constexpr std::array<ClockSetting, 6> kClockTable{{
     {44100, 0x6E, 0x12, 0x0A, 0x37, 0x65},
     {48000, 0x6C, 0x03, 0x45, 0x36, 0x60},

@@ -19,16 +19,6 @@ std::string ConnectionLineText(bool connected, int chipType) {
     }
 }
 
-bool IsOurDevice(std::uint16_t vendorId, std::uint16_t productId) {
-    if (vendorId == kBoardVendorId) {
-        return productId == kCurrentFirmwareProductId || productId == kOldFirmwareProductId;
-    }
-    if (vendorId == kBridgeVendorId) {
-        return productId == kBlankBridgeProductId || productId == kLoaderProductId;
-    }
-    return false;
-}
-
 BoardConnection::BoardConnection(CUsbDevice& device, BoardProtocol& protocol,
                                  core::ControlState& state, DiscoveryHost& host,
                                  core::UserMessages& messages)

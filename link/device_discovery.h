@@ -8,15 +8,9 @@
 #include "core/user_messages.h"
 #include "link/board_protocol.h"
 #include "link/usb_device.h"
+#include "link/usb_identities.h"
 
 namespace velmor8::link {
-
-inline constexpr std::uint16_t kBoardVendorId = 0x0908;
-inline constexpr std::uint16_t kCurrentFirmwareProductId = 0x7215;
-inline constexpr std::uint16_t kOldFirmwareProductId = 0x7211;
-inline constexpr std::uint16_t kBridgeVendorId = 0x04B4;
-inline constexpr std::uint16_t kBlankBridgeProductId = 0x8613;
-inline constexpr std::uint16_t kLoaderProductId = 0x1004;
 
 // The system's "device nodes changed" event; every other device-change event is ignored.
 inline constexpr int kDeviceNodesChanged = 7;
@@ -26,9 +20,6 @@ inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC
 
 // Text of the main window's connection line.
 std::string ConnectionLineText(bool connected, int chipType);
-
-// Any identity that one of our bridges can take: blank, loader, old or current firmware.
-bool IsOurDevice(std::uint16_t vendorId, std::uint16_t productId);
 
 // The message shown when one of our devices is attached but this user may not open it.
 extern const char* const kNoPermissionText;

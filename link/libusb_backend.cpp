@@ -6,6 +6,8 @@
 // says who writes it and who reads it.
 #include "link/libusb_backend.h"
 
+#include "link/usb_identities.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -25,9 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The board's vendor and the bridge's (blank, or running our RAM loader). Counting only these
-// keeps hubs, keyboards and every other device out of the list.
-constexpr std::array<std::uint16_t, 2> kOurVendors = {0x0908, 0x04B4};
 constexpr std::size_t kMaxDevices = 255;
 constexpr int kInterface = 0;
 // How long the event thread waits for libusb before it looks at its stop flag again.
@@ -68,6 +67,8 @@ BusPosition PositionOf(libusb_device* device) {
     return position;
 }
 
+// Only the board's vendor and the bridge's are listed, which keeps hubs, keyboards and every
+// other device out.
 bool IsOurs(libusb_device* device) {
     libusb_device_descriptor descriptor{};
     return libusb_get_device_descriptor(device, &descriptor) == 0 &&

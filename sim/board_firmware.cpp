@@ -28,12 +28,13 @@ bool IsRegisterPacket(std::span<const std::uint8_t> packet) {
 }
 
 std::uint16_t ProductIdOf(Firmware firmware) {
-    return firmware == Firmware::Old ? kOldFirmwareProductId : kCurrentFirmwareProductId;
+    return firmware == Firmware::Old ? link::kOldFirmwareProductId
+                                     : link::kCurrentFirmwareProductId;
 }
 
 link::DeviceDescriptorBytes DescriptorFor(const BoardOptions& options) {
     DeviceIdentity identity;
-    identity.vendorId = kBoardVendorId;
+    identity.vendorId = link::kBoardVendorId;
     identity.productId = ProductIdOf(options.firmware);
     identity.productString = kProductStringIndex;
     return BuildDeviceDescriptor(identity);
@@ -116,6 +117,12 @@ void BoardFirmware::AnswerReplyRead(DeviceTransfer& transfer) {
     {
         std::lock_guard lock(m_mutex);
         reply = std::exchange(m_reply, std::nullopt);
+    }
+    if (reply && m_options.replyLengthLimit) {
+        if (*m_options.replyLengthLimit == 0)
+            reply.reset();
+        else if (reply->size() > *m_options.replyLengthLimit)
+            reply->resize(*m_options.replyLengthLimit);
     }
     if (reply) {
         transfer.CompleteIn(*reply);

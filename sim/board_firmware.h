@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "link/usb_identities.h"
 #include "sim/board_options.h"
 #include "sim/clock_generator.h"
 #include "sim/dac_model.h"
@@ -20,9 +21,6 @@
 
 namespace velmor8::sim {
 
-inline constexpr std::uint16_t kBoardVendorId = 0x0908;
-inline constexpr std::uint16_t kCurrentFirmwareProductId = 0x7215;
-inline constexpr std::uint16_t kOldFirmwareProductId = 0x7211;
 
 inline constexpr std::uint8_t kCommandEndpoint = 0x01;  // interrupt OUT
 inline constexpr std::uint8_t kReplyEndpoint = 0x81;    // interrupt IN

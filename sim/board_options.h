@@ -38,6 +38,8 @@ struct BoardOptions {
     std::string versionText = "1.0";
     // Listed with its identifiers, but Open fails with AccessDenied.
     bool accessDenied = false;
+    // A firmware fault: replies are cut to this many bytes; 0 means no reply ever comes.
+    std::optional<std::size_t> replyLengthLimit = std::nullopt;
 };
 
 }  // namespace velmor8::sim

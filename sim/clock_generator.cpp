@@ -3,15 +3,6 @@
 #include "link/clock_table.h"
 
 namespace velmor8::sim {
-namespace {
-
-// Every rate writes these two registers with the same value; without them the clock does not
-// run, whatever the per-rate registers say.
-constexpr std::uint8_t kFixedReg17 = 0x82;
-constexpr std::uint8_t kFixedReg0E = 0x0A;
-
-}  // namespace
-
 void ClockGenerator::PowerOn() {
     m_registers.fill(0);
 }
@@ -21,8 +12,10 @@ void ClockGenerator::Write(std::uint8_t reg, std::uint8_t value) {
 }
 
 int ClockGenerator::SampleRate() const {
-    if (m_registers[0x17] != kFixedReg17 || m_registers[0x0E] != kFixedReg0E)
+    // Without the two fixed registers the clock does not run, whatever the others say.
+    if (m_registers[0x17] != link::kClockFixed17 || m_registers[0x0E] != link::kClockFixed0E) {
         return 0;
+    }
     for (const link::ClockSetting& setting : link::kClockTable) {
         if (m_registers[0x08] == setting.reg08 && m_registers[0x11] == setting.reg11 &&
             m_registers[0x12] == setting.reg12 && m_registers[0x0A] == setting.reg0A &&

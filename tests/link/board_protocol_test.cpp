@@ -1,0 +1,183 @@
+#include "link/board_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "link/clock_table.h"
+#include "tests/link/board_world.h"
+
+namespace velmor8::link {
+namespace {
+
+using testing::Bytes;
+using testing::LinkedBoard;
+
+TEST(BoardProtocol, RegisterBlockCarriesSixteenOrSeventeenRegisters) {
+    struct Case {
+        int chip;
+        sim::DacKind dac;
+        int count;
+    };
+    for (const Case c : {Case{core::kChipUnknown, sim::DacKind::VmdA, 16},
+                         Case{core::kChipVmdA, sim::DacKind::VmdA, 16},
+                         Case{core::kChipVmdB, sim::DacKind::VmdB, 17}}) {
+        SCOPED_TRACE(c.chip);
+        LinkedBoard linked({.dac = c.dac});
+        auto& state = linked.world.state;
+        state.ChipType = c.chip;
+        for (int i = 0; i < core::kRegisterCount; ++i) {
+            state.RegisterImage[i] = 0x100 + 7 * i;  // only the low byte travels
+        }
+
+        linked.protocol.SendRegisterBlock();
+
+        EXPECT_EQ(linked.world.CommandsSent(),
+                  std::vector<Bytes>{testing::RegisterBlock(state.RegisterImage, c.count)});
+        EXPECT_EQ(linked.world.time.Sleeps(), std::vector<int>{25});
+        EXPECT_TRUE(linked.world.messages.Texts().empty());
+        const auto registers = linked.board->DacRegisterContents();
+        EXPECT_EQ(registers[15], 7 * 15);
+        EXPECT_EQ(registers[16], c.count == 17 ? 7 * 16 : 0);
+    }
+}
+
+TEST(BoardProtocol, EchoIsComparedFromOffset18Only) {
+    struct Case {
+        std::optional<std::uint8_t> faultyRegister;
+        bool message;
+    };
+    // Register 7's value sits at offset 17 and is not compared; register 8's at 19 is.
+    for (const Case c : {Case{std::nullopt, false}, Case{0, false}, Case{7, false},
+                         Case{8, true}, Case{15, true}}) {
+        LinkedBoard linked({.echoFaultRegister = c.faultyRegister});
+        linked.world.state.ChipType = core::kChipVmdA;
+        linked.protocol.SendRegisterBlock();
+        const std::vector<std::string> expected =
+            c.message ? std::vector<std::string>{kI2cTransmitError} : std::vector<std::string>{};
+        EXPECT_EQ(linked.world.messages.Texts(), expected) << int(c.faultyRegister.value_or(255));
+    }
+}
+
+TEST(BoardProtocol, ShortOrMissingReplyRaisesNoMessage) {
+    for (std::size_t limit : {0u, 2u, 18u}) {
+        LinkedBoard linked({.dac = sim::DacKind::None, .replyLengthLimit = limit});
+        linked.world.state.RegisterImage.fill(0x55);
+        linked.protocol.SendRegisterBlock();
+        EXPECT_TRUE(linked.world.messages.Texts().empty()) << limit;
+    }
+}
+
+TEST(BoardProtocol, NothingIsSentWithoutABoard) {
+    testing::BoardWorld world;
+    BoardProtocol protocol(world.state, world.time, world.messages);
+    protocol.SendRegisterBlock();
+    EXPECT_TRUE(world.bus.Trace().Entries().empty());
+    EXPECT_TRUE(world.time.Sleeps().empty());
+}
+
+TEST(BoardProtocol, DirectAccessSendsLowBytesAndShowsTheAnswer) {
+    LinkedBoard linked({.dac = sim::DacKind::VmdB});
+    const RegisterAccess written = linked.protocol.WriteRegister(300, 0x1A5);
+    EXPECT_EQ(linked.world.CommandsSent().back(), (Bytes{0x04, 0x90, 0x2C, 0xA5}));
+    // The chip has no register 0x2C: the answer names it and reads 0.
+    EXPECT_EQ(written.address, 0x2C);
+    EXPECT_EQ(written.data, 0);
+
+    linked.protocol.WriteRegister(12, 0x42);
+    const RegisterAccess read = linked.protocol.ReadRegister(12, 7);
+    EXPECT_EQ(linked.world.CommandsSent().back(), (Bytes{0x04, 0x91, 0x0C, 0x07}));
+    EXPECT_EQ(read.address, 12);
+    EXPECT_EQ(read.data, 0x42);
+    EXPECT_TRUE(linked.world.time.Sleeps().empty());
+}
+
+TEST(BoardProtocol, DirectAccessWithoutReplyShowsZeros) {
+    LinkedBoard linked({.replyLengthLimit = 0});
+    const RegisterAccess answer = linked.protocol.ReadRegister(9, 9);
+    EXPECT_EQ(answer.address, 0);
+    EXPECT_EQ(answer.data, 0);
+}
+
+TEST(BoardProtocol, ChipProbe) {
+    struct Case {
+        sim::DacKind dac;
+        int chip;
+    };
+    for (const Case c : {Case{sim::DacKind::VmdA, core::kChipVmdA},
+                         Case{sim::DacKind::VmdB, core::kChipVmdB},
+                         Case{sim::DacKind::None, core::kChipUnknown}}) {
+        LinkedBoard linked({.dac = c.dac});
+        EXPECT_EQ(linked.protocol.IdentifyChip(), c.chip);
+        EXPECT_EQ(linked.world.CommandsSent(),
+                  (std::vector<Bytes>{{0x06, 0x90, 0x09, 0xAA, 0x10, 0x55}}));
+    }
+}
+
+TEST(BoardProtocol, LateChipAnswersFromItsNthProbe) {
+    LinkedBoard linked({.answerFromProbe = 3});
+    EXPECT_EQ(linked.protocol.IdentifyChip(), core::kChipUnknown);
+    EXPECT_EQ(linked.protocol.IdentifyChip(), core::kChipUnknown);
+    EXPECT_EQ(linked.protocol.IdentifyChip(), core::kChipVmdA);
+}
+
+TEST(BoardProtocol, ChannelOffsetsAreSignExtendedWithFollowUp) {
+    LinkedBoard linked({.offsets = {3, -3, 127, -128, 0, 1, -1, 64}});
+    linked.protocol.ReadChannelOffsets();
+    EXPECT_EQ(linked.world.state.ChannelOffset,
+              (std::array<int, 8>{3, -3, 127, -128, 0, 1, -1, 64}));
+    Bytes request(18, 0);
+    request[0] = 0x05;
+    request[1] = 0x90;
+    EXPECT_EQ(linked.world.CommandsSent(), (std::vector<Bytes>{request, {0x03, 0x01}}));
+}
+
+TEST(BoardProtocol, NoFollowUpWhenTheFirstOffsetIsZero) {
+    LinkedBoard linked({.offsets = {0, 5, 5, 5, 5, 5, 5, 5}});
+    linked.protocol.ReadChannelOffsets();
+    EXPECT_EQ(linked.world.CommandsSent().size(), 1u);
+    EXPECT_EQ(linked.world.state.ChannelOffset[1], 5);
+}
+
+TEST(BoardProtocol, OffsetsAShortReplyDoesNotCoverAreZero) {
+    // Ten bytes reach offset 9, the value of channel 4 (3 + 2k for k = 3).
+    LinkedBoard linked({.offsets = {1, 2, 3, 4, 5, 6, 7, 8}, .replyLengthLimit = 10});
+    linked.world.state.ChannelOffset.fill(99);
+    linked.protocol.ReadChannelOffsets();
+    EXPECT_EQ(linked.world.state.ChannelOffset, (std::array<int, 8>{1, 2, 3, 4, 0, 0, 0, 0}));
+}
+
+Bytes ClockPacket(const ClockSetting& s) {
+    return {0x12, 0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11, s.reg11, 0x12, s.reg12,
+            0x17, 0x82, 0x0E, 0x0A, 0x0A, s.reg0A, 0x13, s.reg13};
+}
+
+TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {
+    for (const int rate : {44100, 48000, 88200, 96000, 176400, 192000, 32000}) {
+        SCOPED_TRACE(rate);
+        LinkedBoard linked;
+        linked.world.state.RegisterImage[core::kModeControl1] = 0x1E;
+
+        linked.protocol.SetBoardSampleRate(rate);
+
+        const std::vector<Bytes> expected{{0x04, 0x90, 0x0A, 0x1F},
+                                          {0x03, 0xFF, 0xFF},
+                                          ClockPacket(ClockSettingFor(rate)),
+                                          {0x02, 0xFF},
+                                          {0x04, 0x90, 0x0A, 0x1E}};
+        EXPECT_EQ(linked.world.CommandsSent(), expected);
+        EXPECT_EQ(linked.world.time.Sleeps(), (std::vector<int>{500, 500}));
+        EXPECT_EQ(linked.world.state.RegisterImage[core::kModeControl1], 0x1E);
+        EXPECT_EQ(linked.board->ClockRate(), rate == 32000 ? 0 : rate);
+    }
+}
+
+TEST(BoardProtocol, ClockChangeKeepsTheUsersMute) {
+    LinkedBoard linked;
+    linked.world.state.RegisterImage[core::kModeControl1] = 0x1F;  // "Mute DAC's" checked
+    linked.protocol.SetBoardSampleRate(96000);
+    EXPECT_EQ(linked.world.state.RegisterImage[core::kModeControl1], 0x1F);
+    EXPECT_EQ(linked.world.CommandsSent().back(), (Bytes{0x04, 0x90, 0x0A, 0x1F}));
+    EXPECT_EQ(linked.board->DacRegisterContents()[core::kModeControl1] & 1, 1);
+}
+
+}  // namespace
+}  // namespace velmor8::link

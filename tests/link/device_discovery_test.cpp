@@ -1,0 +1,197 @@
+#include "link/device_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/link/board_world.h"
+
+namespace velmor8::link {
+namespace {
+
+using testing::Bytes;
+
+// The window's side of discovery, recorded.
+class RecordingHost final : public DiscoveryHost {
+public:
+    void StopStreams() override { calls.push_back("StopStreams"); }
+    void StartDetectTimer() override {
+        calls.push_back("StartDetectTimer");
+        timerRunning = true;
+    }
+    void StopDetectTimer() override {
+        calls.push_back("StopDetectTimer");
+        timerRunning = false;
+    }
+    void RefreshAll() override { calls.push_back("RefreshAll"); }
+    void UpdateConnectionControls() override { calls.push_back("UpdateConnectionControls"); }
+    void PostOldFirmware() override { calls.push_back("PostOldFirmware"); }
+
+    int Count(const std::string& call) const {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+
+    std::vector<std::string> calls;
+    bool timerRunning = false;
+};
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    testing::BoardWorld world;
+    CUsbDevice device{world.bus};
+    BoardProtocol protocol{world.state, world.time, world.messages};
+    RecordingHost host;
+    BoardConnection connection{device, protocol, world.state, host, world.messages};
+};
+
+TEST(ConnectionLine, TextByState) {
+    EXPECT_EQ(ConnectionLineText(false, core::kChipVmdA), "USB Device Not Found");
+    EXPECT_EQ(ConnectionLineText(true, core::kChipUnknown),
+              "USB Connection Established, DAC detecting");
+    EXPECT_EQ(ConnectionLineText(true, core::kChipVmdA), "USB Connection Established, DAC VMD-A");
+    EXPECT_EQ(ConnectionLineText(true, core::kChipVmdB), "USB Connection Established, DAC VMD-B");
+}
+
+TEST_F(DiscoveryTest, NoBoard) {
+    EXPECT_FALSE(connection.ConnectBoard());
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_EQ(connection.ConnectionLine(), "USB Device Not Found");
+    EXPECT_EQ(host.Count("PostOldFirmware"), 0);
+    EXPECT_EQ(protocol.Endpoints().command, nullptr);
+}
+
+TEST_F(DiscoveryTest, CurrentBoardIsOpenedProbedAndRefreshedWithoutATransfer) {
+    world.PlugBoard({.dac = sim::DacKind::VmdB, .offsets = {2}});
+    ASSERT_TRUE(connection.ConnectBoard());
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
+    EXPECT_EQ(world.state.ChannelOffset[0], 2);
+    EXPECT_EQ(connection.RememberedDeviceCount(), 1);
+    EXPECT_EQ(connection.ConnectionLine(), "USB Connection Established, DAC VMD-B");
+    // The offsets request, its follow-up and the probe: no register block yet.
+    const auto sent = world.CommandsSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2], (Bytes{0x06, 0x90, 0x09, 0xAA, 0x10, 0x55}));
+    EXPECT_EQ(host.Count("RefreshAll"), 1);
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_NE(protocol.Endpoints().stream, nullptr);
+}
+
+TEST_F(DiscoveryTest, CurrentAndOldBoardsConnectTheCurrentWithoutAQuestion) {
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    world.PlugBoard();
+    ASSERT_TRUE(connection.ConnectBoard());
+    EXPECT_EQ(host.Count("PostOldFirmware"), 0);
+    EXPECT_EQ(world.CommandsSent(world.ids[0]).size(), 0u);
+    EXPECT_EQ(world.CommandsSent(world.ids[1]).size(), 2u);  // offsets and probe
+}
+
+TEST_F(DiscoveryTest, OnlyAnOldBoardPostsTheQuestion) {
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    EXPECT_FALSE(connection.ConnectBoard());
+    EXPECT_EQ(host.Count("PostOldFirmware"), 1);
+    EXPECT_EQ(connection.ConnectionLine(), "USB Device Not Found");
+    EXPECT_TRUE(world.CommandsSent().empty());
+}
+
+TEST_F(DiscoveryTest, TwoCurrentBoardsUseTheLowerIndex) {
+    world.PlugBoard();
+    world.PlugBoard();
+    ASSERT_TRUE(connection.ConnectBoard());
+    protocol.SendRegisterBlock();
+    EXPECT_EQ(world.CommandsSent(world.ids[0]).size(), 3u);
+    EXPECT_EQ(world.CommandsSent(world.ids[1]).size(), 0u);
+}
+
+TEST_F(DiscoveryTest, LateDacKeepsTheTimerUntilItAnswers) {
+    world.PlugBoard({.answerFromProbe = 3});
+    ASSERT_TRUE(connection.ConnectBoard());
+    EXPECT_EQ(world.state.ChipType, core::kChipUnknown);
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(connection.ConnectionLine(), "USB Connection Established, DAC detecting");
+
+    host.calls.clear();
+    connection.OnDetectTimer();  // second probe: still silent
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.calls.empty());
+
+    connection.OnDetectTimer();  // third probe answers
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdA);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StopDetectTimer", "RefreshAll",
+                                                    "UpdateConnectionControls"}));
+}
+
+TEST_F(DiscoveryTest, TimerTicksWithoutABoardDoNothing) {
+    world.state.ChipType = core::kChipVmdB;  // kept from a board that went away
+    connection.ConnectBoard();
+    host.calls.clear();
+    connection.OnDetectTimer();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(world.bus.Trace().Entries().empty());
+}
+
+TEST_F(DiscoveryTest, DeviceChangeReconnectsOnlyWhenTheCountChanges) {
+    world.PlugBoard();
+    ASSERT_TRUE(connection.ConnectBoard());
+    host.calls.clear();
+
+    EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
+    EXPECT_TRUE(host.calls.empty());
+
+    // One device leaves and another arrives before the event is handled: same count.
+    world.bus.Unplug(world.ids[0]);
+    world.PlugBoard({.dac = sim::DacKind::VmdB});
+    EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
+    EXPECT_TRUE(host.calls.empty());
+
+    world.PlugBoard();
+    EXPECT_TRUE(connection.OnDeviceChange(0x8000));  // another kind of event: ignored
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
+    EXPECT_EQ(host.calls.front(), "StopStreams");
+    EXPECT_EQ(host.calls.back(), "UpdateConnectionControls");
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
+    EXPECT_EQ(connection.RememberedDeviceCount(), 2);
+}
+
+TEST_F(DiscoveryTest, UnplugDuringATransferFailsItAndTheNextSearchFindsNothing) {
+    world.PlugBoard();
+    ASSERT_TRUE(connection.ConnectBoard());
+    world.state.ChipType = core::kChipVmdA;
+    ASSERT_TRUE(world.bus.HoldEndpoint(world.ids[0], sim::kReplyEndpoint));
+
+    std::thread ui([&] { protocol.SendRegisterBlock(); });
+    ASSERT_TRUE(world.bus.WaitUntilHeld(world.ids[0], sim::kReplyEndpoint,
+                                        std::chrono::seconds(10)));
+    world.bus.Unplug(world.ids[0]);
+    ui.join();
+
+    const auto entries = world.bus.Trace().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().status, TransferStatus::NoDevice);
+    EXPECT_TRUE(world.messages.Texts().empty());
+
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_EQ(connection.ConnectionLine(), "USB Device Not Found");
+    EXPECT_EQ(protocol.Endpoints().command, nullptr);
+}
+
+TEST_F(DiscoveryTest, DeniedAccessIsToldOncePerArrival) {
+    const auto denied = world.PlugBoard({.accessDenied = true});
+    EXPECT_FALSE(connection.ConnectBoard());
+    EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kNoPermissionText});
+
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(world.messages.Texts().size(), 1u);
+
+    world.bus.Unplug(world.ids[0]);
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    world.bus.Plug(denied);
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(world.messages.Texts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmor8::link
