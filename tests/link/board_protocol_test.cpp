@@ -46,8 +46,8 @@ TEST(BoardProtocol, EchoIsComparedFromOffset18Only) {
         bool message;
     };
     // Register 7's value sits at offset 17 and is not compared; register 8's at 19 is.
-    for (const Case c : {Case{std::nullopt, false}, Case{0, false}, Case{7, false},
-                         Case{8, true}, Case{15, true}}) {
+    for (const Case c : {Case{std::nullopt, false}, Case{0, false}, Case{7, false}, Case{8, true},
+                         Case{15, true}}) {
         LinkedBoard linked({.echoFaultRegister = c.faultyRegister});
         linked.world.state.ChipType = core::kChipVmdA;
         linked.protocol.SendRegisterBlock();
@@ -102,9 +102,9 @@ TEST(BoardProtocol, ChipProbe) {
         sim::DacKind dac;
         int chip;
     };
-    for (const Case c : {Case{sim::DacKind::VmdA, core::kChipVmdA},
-                         Case{sim::DacKind::VmdB, core::kChipVmdB},
-                         Case{sim::DacKind::None, core::kChipUnknown}}) {
+    for (const Case c :
+         {Case{sim::DacKind::VmdA, core::kChipVmdA}, Case{sim::DacKind::VmdB, core::kChipVmdB},
+          Case{sim::DacKind::None, core::kChipUnknown}}) {
         LinkedBoard linked({.dac = c.dac});
         EXPECT_EQ(linked.protocol.IdentifyChip(), c.chip);
         EXPECT_EQ(linked.world.CommandsSent(),
@@ -146,8 +146,8 @@ TEST(BoardProtocol, OffsetsAShortReplyDoesNotCoverAreZero) {
 }
 
 Bytes ClockPacket(const ClockSetting& s) {
-    return {0x12, 0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11, s.reg11, 0x12, s.reg12,
-            0x17, 0x82, 0x0E, 0x0A, 0x0A, s.reg0A, 0x13, s.reg13};
+    return {0x12,    0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11,    s.reg11, 0x12,
+            s.reg12, 0x17, 0x82, 0x0E, 0x0A, 0x0A,    s.reg0A, 0x13,    s.reg13};
 }
 
 TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {

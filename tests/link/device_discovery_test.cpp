@@ -161,8 +161,8 @@ TEST_F(DiscoveryTest, UnplugDuringATransferFailsItAndTheNextSearchFindsNothing) 
     ASSERT_TRUE(world.bus.HoldEndpoint(world.ids[0], sim::kReplyEndpoint));
 
     std::thread ui([&] { protocol.SendRegisterBlock(); });
-    ASSERT_TRUE(world.bus.WaitUntilHeld(world.ids[0], sim::kReplyEndpoint,
-                                        std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        world.bus.WaitUntilHeld(world.ids[0], sim::kReplyEndpoint, std::chrono::seconds(10)));
     world.bus.Unplug(world.ids[0]);
     ui.join();
 

@@ -84,7 +84,8 @@ TEST(UsbDevice, TransferSizeRoundsUpToWholePackets) {
     world.PlugBoard({.port = sim::PortSpeed::Full});
     CUsbDevice device(world.bus);
     CUsbEndpoint& stream = *device.BulkOutEndpoint();
-    for (const auto& [asked, given] : {std::pair{24576L, 24576L}, {1L, 64L}, {65L, 128L}, {0L, 0L}}) {
+    for (const auto& [asked, given] :
+         {std::pair{24576L, 24576L}, {1L, 64L}, {65L, 128L}, {0L, 0L}}) {
         stream.SetTransferSize(asked);
         EXPECT_EQ(stream.TransferSize(), given) << asked;
     }

@@ -14,7 +14,8 @@ public:
     void Inform(std::string_view text) override { m_texts.emplace_back(text); }
     bool Confirm(std::string_view text) override {
         m_texts.emplace_back(text);
-        if (m_answers.empty()) return false;
+        if (m_answers.empty())
+            return false;
         const bool answer = m_answers.front();
         m_answers.pop_front();
         return answer;

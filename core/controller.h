@@ -1,0 +1,146 @@
+// The controller behind the main window: it turns every user action into a change of the
+// register image, keeps the controls consistent with the image, decides when the image goes
+// to the board, and runs start-up and shutdown. Everything here runs on the user-interface
+// thread.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "core/lock_trims_animation.h"
+#include "core/main_view.h"
+#include "core/presets.h"
+#include "core/register_image.h"
+#include "core/stream_control.h"
+#include "core/time_source.h"
+#include "core/user_messages.h"
+#include "link/board_protocol.h"
+#include "link/device_discovery.h"
+#include "link/usb_device.h"
+#include "persist/config_file.h"
+
+namespace velmor8::core {
+
+inline constexpr int kDetectTimerId = 1;
+inline constexpr int kDetectTimerPeriodMs = 200;
+
+// Where everything the controller works with comes from; the application makes one of
+// each, tests their own.
+struct ControllerContext {
+    ControlState& state;
+    MainView& view;
+    UserMessages& messages;
+    TimeSource& time;
+    link::UsbBackend& usb;
+    StreamControl& streams;
+    std::filesystem::path startDirectory;
+};
+
+class Controller final : private link::DiscoveryHost {
+public:
+    explicit Controller(const ControllerContext& context);
+    ~Controller() override;
+
+    // Start-up, once the window's controls exist.
+    void Start();
+    // Shutdown, on "Close" and on the window's close request.
+    void Shutdown();
+
+    // User actions. Channel and pair numbers are 0-based.
+    void OnVolumeSlider(int channel, int position);
+    void OnThresholdSlider(int position);
+    void OnTimeSlider(int position);
+    void OnPolarityBox();
+    void OnMuteDacs();
+    void OnLockTrims(int pair);
+    void OnLockAllTrims();
+    void OnPageButton(int page);  // input settings pages 1 to 7
+    void OnAutomuteViewSwitch();
+    void OnPreset(Preset preset);
+    void OnWriteRegister();
+    void OnReadRegister();
+    void OnListRegisters();
+    void OnRegisterListClosed() { m_registerListOpen = false; }
+    void OnToggleAdvanced();
+
+    // Window messages.
+    bool OnDeviceChange(int eventCode) { return m_connection->OnDeviceChange(eventCode); }
+    void OnTimer() { m_connection->OnDetectTimer(); }
+    // After firmware programming: connect again with the new identity.
+    void ReconnectBoard() { m_connection->ReconnectBoard(); }
+
+    // The controller's operations, also used by the windows that edit the image.
+    void RefreshAll() override;
+    void UpdateVolume(int channel);  // -1: all eight
+    void UpdateAutomuteTexts();
+    void UpdateLockBoxes();
+    void LockTrimsAnimation(int first, int end, bool average, int target);
+    void UpdateConnectionControls() override;
+
+    bool IsConnected() const { return m_connection->IsConnected(); }
+    // Connected with a DAC that has answered: the board controls are usable.
+    bool BoardUsable() const { return IsConnected() && m_state.ChipType != kChipUnknown; }
+    bool AdvancedMode() const { return m_advancedMode; }
+    bool AutomuteView() const { return m_automuteView; }
+    bool RegisterListOpen() const { return m_registerListOpen; }
+    bool LockAllState() const { return m_lockAllState; }
+    const std::array<bool, 4>& GroupLock() const { return m_groupLock; }
+    bool SuppressSpdifNote() const { return m_suppressSpdifNote; }
+    bool SuppressSerialNote() const { return m_suppressSerialNote; }
+    void SetSuppressSpdifNote(bool suppress) { m_suppressSpdifNote = suppress; }
+    void SetSuppressSerialNote(bool suppress) { m_suppressSerialNote = suppress; }
+
+    link::CUsbDevice& Device() { return *m_device; }
+    link::BoardProtocol& Protocol() { return m_protocol; }
+
+private:
+    // DiscoveryHost
+    void StopStreams() override;
+    void StartDetectTimer() override { m_view.StartDetectTimer(kDetectTimerPeriodMs); }
+    void StopDetectTimer() override { m_view.StopDetectTimer(); }
+    void PostOldFirmware() override { m_view.PostOldFirmware(); }
+
+    void PrepareWindow();
+    void ApplyConfiguration();
+    void RecordButtonPositions();
+    void Send();
+    void ShowVolumeSlider(int channel, int position);
+    void ShowAutomuteSlider(int id, int position);
+    void ShowModeControlTexts();
+    void EnableBoardControls();
+    void DisableBoardControls();
+    void ShowAdvancedControls(bool show);
+    void WaitBetweenFrames();
+    void AccessRegister(bool write);
+    persist::ConfigRecord BuildConfigRecord() const;
+
+    ControlState& m_state;
+    MainView& m_view;
+    UserMessages& m_messages;
+    TimeSource& m_time;
+    link::UsbBackend& m_usb;
+    StreamControl& m_streams;
+    std::filesystem::path m_startDirectory;
+
+    std::unique_ptr<link::CUsbDevice> m_device;
+    link::BoardProtocol m_protocol;
+    std::unique_ptr<link::BoardConnection> m_connection;
+
+    std::array<bool, 4> m_groupLock{};
+    bool m_lockAllState = false;
+    bool m_advancedMode = false;
+    bool m_suppressSpdifNote = false;
+    bool m_suppressSerialNote = false;
+    bool m_automuteView = false;
+    bool m_registerListOpen = false;
+    int m_directAddress = 0;
+    int m_directData = 0;
+    // Recorded at start-up: the common x of the "Register 14/15" buttons and each one's y.
+    int m_buttonsX = 0;
+    int m_quantizerY = 0;
+    int m_remappingY = 0;
+    int m_bandwidthY = 0;
+};
+
+}  // namespace velmor8::core
