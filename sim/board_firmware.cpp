@@ -146,6 +146,7 @@ void BoardFirmware::CarryOutRegisterPacket(std::span<const std::uint8_t> packet)
     if (address == kClockGeneratorWrite) {
         for (std::size_t i = 2; i < packet.size(); i += 2)
             m_clock.Write(packet[i], packet[i + 1]);
+        m_streamSink->ClockProgrammed(m_clock.SampleRate());
         return;
     }
     if (std::ranges::equal(packet, kProbe))

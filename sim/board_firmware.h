@@ -31,6 +31,8 @@ inline constexpr std::uint8_t kVersionStringIndex = 3;
 
 class BoardFirmware final : public EmulatedDevice {
 public:
+    // The default sink takes every stream transfer at once; a DrainingStreamSink plays them
+    // at the clock's rate and decodes them, for the demo mode and the stream tests.
     explicit BoardFirmware(BoardOptions options = {}, std::shared_ptr<StreamSink> streamSink =
                                                           std::make_shared<AcceptingStreamSink>());
 

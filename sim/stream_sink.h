@@ -15,6 +15,10 @@ public:
     virtual ~StreamSink() = default;
     // Power arrived: forget whatever was queued or counted.
     virtual void PowerOn() = 0;
+    // A packet to the clock generator was carried out; the clock now runs at this rate, 0 when
+    // it is stopped. Called with the firmware's lock held, in the order of the packets, so an
+    // implementation must not call back into the firmware.
+    virtual void ClockProgrammed(int rateHz) = 0;
     // One bulk OUT transfer on the stream endpoint. The sink ends it, at once or later from
     // its own thread, when it has taken the bytes.
     virtual void Take(const std::shared_ptr<DeviceTransfer>& transfer) = 0;
@@ -24,6 +28,7 @@ public:
 class AcceptingStreamSink final : public StreamSink {
 public:
     void PowerOn() override {}
+    void ClockProgrammed(int) override {}
     void Take(const std::shared_ptr<DeviceTransfer>& transfer) override;
 };
 
