@@ -3,6 +3,7 @@
 #include "core/control_values.h"
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
+#include "stream/streaming_check.h"
 
 namespace velmor8::core {
 namespace {
@@ -10,6 +11,14 @@ namespace {
 constexpr int kVolumeRange = 256;
 constexpr int kFeederPollMs = 1;
 constexpr const char* kEnterAnInteger = "Please enter an integer.";
+constexpr const char* kStopToneQuestion =
+    "You are streaming a tone. Stop tone streaming and continue?";
+constexpr const char* kStopAudioQuestion =
+    "You are streaming audio. Stop audio streaming and continue?";
+// Register 10 while a playlist streams: 24 bit, left justified, standard driver, jitter
+// reducer on, de-emphasis bypassed, not muted.
+constexpr int kPlaylistModeControl1 = 0x1E;
+constexpr int kHighestDpllBandwidth = 7;
 constexpr const char* kSettingsNotSaved =
     "Your settings could not be saved: the file Velmor8.cfg could not be written in the "
     "folder the program was started from.";
@@ -214,7 +223,7 @@ void Controller::UpdateAutomuteTexts() {
     m_view.SetText(
         IDC_AUTOMUTE_TIME_TEXT,
         AutomuteTimeText(ReadField(m_state.RegisterImage, Field::AutomuteTime),
-                         m_view.SliderPosition(IDC_TIME_SLIDER), m_state.StreamSampleRate));
+                         m_view.SliderPosition(IDC_TIME_SLIDER), m_streams.StreamSampleRate()));
 }
 
 void Controller::UpdateLockBoxes() {
@@ -394,6 +403,60 @@ void Controller::OnListRegisters() {
     }
     m_registerListOpen = true;
     m_view.OpenRegisterList();
+}
+
+bool Controller::StreamingPossible() {
+    return stream::CheckStreamingPossible(m_messages, m_protocol.Endpoints(), *m_device);
+}
+
+void Controller::ShowSerialInputNote() {
+    if (m_suppressSerialNote)
+        return;
+    if (const std::optional<bool> dontShowAgain = m_streams.ShowJumperNote(kSerialInputNote))
+        m_suppressSerialNote = *dontShowAgain;
+}
+
+void Controller::OnStreamAudio() {
+    if (m_streams.PlaylistOpen()) {
+        m_streams.FocusPlaylist();
+        return;
+    }
+    if (!StreamingPossible())
+        return;
+    if (m_streams.ToneRunning()) {
+        if (!m_messages.Confirm(kStopToneQuestion))
+            return;
+        m_streams.CloseToneGenerator();
+    } else {
+        ShowSerialInputNote();
+    }
+    WriteField(m_state.RegisterImage, Field::SpdifSelect, 0);
+    WriteField(m_state.RegisterImage, Field::DpllBandwidth, kHighestDpllBandwidth);
+    m_state.RegisterImage[kModeControl1] = kPlaylistModeControl1;
+    m_streams.LockSerialFormat();
+    RefreshAll();
+    m_streams.OpenPlaylist();
+    m_view.SetEnabled(IDC_FIRMWARE, false);
+}
+
+void Controller::OnStreamTone() {
+    if (m_streams.ToneRunning()) {
+        m_streams.FocusToneGenerator();
+        return;
+    }
+    if (!StreamingPossible())
+        return;
+    if (m_streams.PlaylistOpen()) {
+        if (!m_messages.Confirm(kStopAudioQuestion))
+            return;
+        m_streams.ClosePlaylist();
+    } else {
+        ShowSerialInputNote();
+    }
+    WriteField(m_state.RegisterImage, Field::SpdifSelect, 0);
+    RefreshAll();
+    m_view.SetEnabled(IDC_FIRMWARE, false);
+    m_streams.OpenToneGenerator();
 }
 
 void Controller::ShowAdvancedControls(bool show) {

@@ -63,6 +63,10 @@ public:
     void OnListRegisters();
     void OnRegisterListClosed() { m_registerListOpen = false; }
     void OnToggleAdvanced();
+    // "Stream Audio" and "Stream Tone": after the checks, open the playlist or the tone
+    // generator with the input switched to serial.
+    void OnStreamAudio();
+    void OnStreamTone();
 
     // Window messages.
     bool OnDeviceChange(int eventCode) { return m_connection->OnDeviceChange(eventCode); }
@@ -113,6 +117,8 @@ private:
     void ShowAdvancedControls(bool show);
     void WaitBetweenFrames();
     void AccessRegister(bool write);
+    bool StreamingPossible();
+    void ShowSerialInputNote();
     persist::ConfigRecord BuildConfigRecord() const;
 
     ControlState& m_state;

@@ -24,8 +24,6 @@ struct ControlState {
     std::array<int, kChannelCount> TrimPosition{};
     // Half-decibel offsets the board reports, sign-extended from one byte each.
     std::array<int, kChannelCount> ChannelOffset{};
-    // Rate of the current or last stream; only the automute time text reads it.
-    int StreamSampleRate = 96000;
 };
 
 // Registers 0 to 15 travel unless the chip is a VMD-B, which also has register 16.

@@ -43,9 +43,16 @@ std::span<std::uint8_t> Span(std::uint8_t* buffer, long length) {
 CUsbEndpoint::CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor)
     : m_device(device), m_descriptor(descriptor) {}
 
+void CUsbEndpoint::NoteOutcome(const PendingTransfer& transfer) {
+    if (transfer.Status() == TransferStatus::NoDevice)
+        m_deviceGone.store(true, std::memory_order_release);
+}
+
 bool CUsbEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     auto transfer = m_device.Submit(m_descriptor.address, Span(buffer, length));
-    return AwaitWithGiveUp(*transfer, length);
+    const bool ok = AwaitWithGiveUp(*transfer, length);
+    NoteOutcome(*transfer);
+    return ok;
 }
 
 TransferHandle CUsbEndpoint::BeginTransfer(std::uint8_t* buffer, long length) {
@@ -54,7 +61,9 @@ TransferHandle CUsbEndpoint::BeginTransfer(std::uint8_t* buffer, long length) {
 
 bool CUsbEndpoint::WaitTransfer(TransferHandle& handle, int milliseconds) {
     if (!handle.pending) return true;
-    return handle.pending->Wait(std::chrono::milliseconds(milliseconds));
+    const bool ended = handle.pending->Wait(std::chrono::milliseconds(milliseconds));
+    if (ended) NoteOutcome(*handle.pending);
+    return ended;
 }
 
 bool CUsbEndpoint::FinishTransfer(TransferHandle& handle, long& length) {
@@ -68,6 +77,7 @@ bool CUsbEndpoint::FinishTransfer(TransferHandle& handle, long& length) {
         while (!transfer.Wait(kTransferGiveUp)) {
         }
     }
+    NoteOutcome(transfer);
     const bool ok = Succeeded(transfer);
     length = ok ? static_cast<long>(transfer.ActualLength()) : 0;
     handle.pending.reset();
@@ -92,7 +102,9 @@ bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     setup.wIndex = Index;
     setup.wLength = static_cast<std::uint16_t>(std::clamp(length, 0L, 0xFFFFL));
     auto transfer = m_device.SubmitControl(setup, Span(buffer, setup.wLength));
-    return AwaitWithGiveUp(*transfer, length);
+    const bool ok = AwaitWithGiveUp(*transfer, length);
+    NoteOutcome(*transfer);
+    return ok;
 }
 
 CUsbDevice::CUsbDevice(UsbBackend& backend) : m_backend(backend) { Open(0); }

@@ -2,6 +2,7 @@
 // over a UsbBackend (libusb, or the emulated bus).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,15 +42,23 @@ public:
     void SetTransferSize(long bytes);
     long TransferSize() const { return m_transferSize; }
 
+    // True once a transfer on this endpoint was seen to end because the device went away.
+    // The object stays valid until its device is closed; its later transfers fail at once.
+    bool DeviceGone() const { return m_deviceGone.load(std::memory_order_acquire); }
+
     int MaxPacketSize() const { return m_descriptor.maxPacketSize; }
     std::uint8_t Address() const { return m_descriptor.address; }
     EndpointType Type() const { return m_descriptor.type; }
     bool IsIn() const { return m_descriptor.IsIn(); }
 
 protected:
+    // Remembers a transfer that ended with NoDevice.
+    void NoteOutcome(const PendingTransfer& transfer);
+
     UsbDeviceHandle& m_device;
     EndpointDescriptor m_descriptor;
     long m_transferSize = 0;
+    std::atomic<bool> m_deviceGone = false;
 };
 
 // Endpoint 0 with the setup fields of the next control transfer.

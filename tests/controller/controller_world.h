@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/controller.h"
 #include "core/main_window_ids.h"
@@ -18,11 +21,21 @@ class RecordingStreams final : public core::StreamControl {
 public:
     explicit RecordingStreams(std::vector<std::string>& log) : m_log(log) {}
     bool ToneRunning() const override { return toneRunning; }
+    void OpenToneGenerator() override {
+        m_log.push_back("OpenToneGenerator");
+        toneRunning = true;
+    }
+    void FocusToneGenerator() override { m_log.push_back("FocusToneGenerator"); }
     void CloseToneGenerator() override {
         m_log.push_back("CloseToneGenerator");
         toneRunning = false;
     }
     bool PlaylistOpen() const override { return playlistOpen; }
+    void OpenPlaylist() override {
+        m_log.push_back("OpenPlaylist");
+        playlistOpen = true;
+    }
+    void FocusPlaylist() override { m_log.push_back("FocusPlaylist"); }
     void ClosePlaylist() override {
         m_log.push_back("ClosePlaylist");
         playlistOpen = false;
@@ -31,9 +44,22 @@ public:
         m_log.push_back("FeederFinished?");
         return feederPolls-- <= 0;
     }
+    void LockSerialFormat() override {
+        m_log.push_back("LockSerialFormat");
+        serialFormatLocked = true;
+    }
+    int StreamSampleRate() const override { return sampleRate; }
+    std::optional<bool> ShowJumperNote(core::NoteMode mode) override {
+        m_log.push_back("JumperNote " + std::to_string(mode));
+        return noteAnswer;
+    }
 
     bool toneRunning = false;
     bool playlistOpen = false;
+    bool serialFormatLocked = false;
+    int sampleRate = 96000;
+    // The note's do-not-show-again box when closed with OK; nothing for Escape.
+    std::optional<bool> noteAnswer = false;
     mutable int feederPolls = 0;  // polls that still find the feeder running
 
 private:

@@ -1,0 +1,195 @@
+#include "stream/stream_sender.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace velmor8::stream {
+namespace {
+
+constexpr auto kPoll = std::chrono::milliseconds(1);
+// Between the go and the first transfer.
+constexpr auto kSettle = std::chrono::milliseconds(100);
+
+// One run of the sender thread. Slot k always carries a block whose index is k modulo 32, so
+// the slots in order are the blocks in order.
+class Sender {
+public:
+    Sender(StreamState& state, link::CUsbEndpoint& endpoint)
+        : m_state(state), m_endpoint(endpoint) {}
+
+    void Run() {
+        WaitForGo();
+        if (m_shortSource && m_sourceBlocks == 0)
+            return End();
+        std::this_thread::sleep_for(kSettle);
+        m_endpoint.SetTransferSize(static_cast<long>(kStreamBlockBytes));
+        const int first = m_shortSource ? std::min(kSenderSlots, m_sourceBlocks) : kSenderSlots;
+        for (int k = 0; k < first; ++k)
+            Begin(k, k);
+        // Stopped at once: the blocks begun go out and nothing else, not even silence.
+        if (!m_shortSource && !m_state.StreamGo.IsSet()) {
+            Drain();
+            return End();
+        }
+        if (RunPasses() && Drain() && !m_stalled)
+            SendSilence();
+        End();
+    }
+
+private:
+    struct Slot {
+        link::TransferHandle handle;
+        bool inFlight = false;
+    };
+
+    // Until the ring is full, or until the feeder has ended without filling it. StreamGo
+    // alone could be missed: the feeder may set it and clear it between two polls.
+    void WaitForGo() {
+        while (!m_state.StreamGo.IsSet() && m_state.FillingEnded.Load() == kStillFilling)
+            std::this_thread::sleep_for(kPoll);
+        if (!m_state.StreamGo.IsSet() && m_state.FillingEnded.Load() == kEndedBeforeRingFull) {
+            // The whole source is in the ring: send exactly what was filled, then stop.
+            m_shortSource = true;
+            m_sourceBlocks = m_state.WriteIndex.Load();
+        }
+    }
+
+    bool Streaming() const { return !m_shortSource && m_state.StreamGo.IsSet(); }
+
+    void Begin(int slot, int block) {
+        m_slots[slot].handle = m_endpoint.BeginTransfer(m_state.StreamRing.Block(block).data(),
+                                                        static_cast<long>(kStreamBlockBytes));
+        m_slots[slot].inFlight = true;
+        ++m_queued;
+    }
+
+    // Whether the slot just finished gets the next block. While streaming, a block the
+    // feeder has not refilled yet still holds the audio of the lap before: wait for it
+    // rather than send it again.
+    bool QueueNext() {
+        if (m_shortSource)
+            return m_queued < m_sourceBlocks;
+        const int next = (m_read + kSenderSlots) % kStreamBlockCount;
+        while (m_state.StreamGo.IsSet() && m_state.WriteIndex.Load() == next)
+            std::this_thread::sleep_for(kPoll);
+        return m_state.StreamGo.IsSet();
+    }
+
+    void Advance() {
+        m_read = (m_read + 1) % kStreamBlockCount;
+        m_state.ReadIndex.Store(m_read);
+    }
+
+    // Waits until the slot's transfer has ended, looking at the board before and after
+    // every wait. While the stream runs, a late transfer keeps its block however long it
+    // takes; once it stops, a board that takes nothing is given up on, and the transfer is
+    // cancelled when it is finished. False when the board has gone.
+    bool AwaitTransfer(Slot& slot) {
+        int idleWaits = 0;
+        for (;;) {
+            if (m_endpoint.DeviceGone())
+                return false;
+            const bool ended =
+                m_endpoint.WaitTransfer(slot.handle, m_stalled ? 0 : kTransferWaitMs);
+            if (m_endpoint.DeviceGone())
+                return false;
+            if (ended || m_stalled)
+                return true;
+            if (Streaming()) {
+                idleWaits = 0;
+            } else if (++idleWaits >= kStoppingPatienceWaits) {
+                m_stalled = true;
+                return true;
+            }
+        }
+    }
+
+    // Awaits the slot's transfer and finishes it, which frees its block. False when the
+    // board has gone.
+    bool Retire(Slot& slot) {
+        if (!AwaitTransfer(slot))
+            return false;
+        long moved = 0;
+        m_endpoint.FinishTransfer(slot.handle, moved);
+        slot.inFlight = false;
+        return true;
+    }
+
+    // Passes over the slots until the stream stops: each slot's transfer is finished and
+    // the slot takes the block 32 ahead, until the first slot that finds the stream stopped;
+    // from there on the pass only finishes. False when the board has gone.
+    bool RunPasses() {
+        for (;;) {
+            bool stopped = false;
+            for (int j = 0; j < kSenderSlots; ++j) {
+                if (!m_slots[j].inFlight)
+                    continue;
+                if (!Retire(m_slots[j]))
+                    return false;
+                if (!stopped && QueueNext()) {
+                    Begin(j, (m_read + kSenderSlots) % kStreamBlockCount);
+                } else {
+                    stopped = true;
+                }
+                Advance();
+            }
+            if (stopped || !Streaming())
+                return true;
+        }
+    }
+
+    // Finishes, in slot order, every transfer still in flight. False when the board has gone.
+    bool Drain() {
+        for (Slot& slot : m_slots) {
+            if (!slot.inFlight)
+                continue;
+            if (!Retire(slot))
+                return false;
+            Advance();
+        }
+        return true;
+    }
+
+    void SendSilence() {
+        if (m_endpoint.DeviceGone())
+            return;
+        const StreamBlock block = m_state.StreamRing.Block(0);
+        FillSilenceBlock(block, m_state.StreamSampleRate.Load());
+        // Always the whole block: a short or failed transfer before it must not cut the
+        // silence short.
+        long length = static_cast<long>(kStreamBlockBytes);
+        m_endpoint.Transfer(block.data(), length);
+    }
+
+    // Every transfer has ended once this returns (after an unplug they end at once), so the
+    // owner may close the device as soon as it sees SenderFinished.
+    void End() {
+        for (Slot& slot : m_slots) {
+            if (slot.inFlight) {
+                long moved = 0;
+                m_endpoint.FinishTransfer(slot.handle, moved);
+                slot.inFlight = false;
+            }
+        }
+        m_state.SenderFinished.Set(true);
+    }
+
+    StreamState& m_state;
+    link::CUsbEndpoint& m_endpoint;
+    std::array<Slot, kSenderSlots> m_slots;
+    int m_read = 0;    // ReadIndex, which only this thread writes while the stream runs
+    int m_queued = 0;  // blocks begun so far
+    bool m_shortSource = false;
+    int m_sourceBlocks = 0;  // with a short source: how many blocks it filled
+    bool m_stalled = false;  // the board stopped taking data while the stream stopped
+};
+
+}  // namespace
+
+void StreamSender(StreamState& state, link::CUsbEndpoint& endpoint) {
+    Sender(state, endpoint).Run();
+}
+
+}  // namespace velmor8::stream

@@ -1,0 +1,23 @@
+// The sender's side of a stream: 32 block transfers kept in flight on the stream endpoint,
+// from the moment the feeder has filled the ring until the feeder stops or the board goes
+// away, then the drain and the closing SilenceBlock.
+#pragma once
+
+#include "link/usb_device.h"
+#include "stream/stream_state.h"
+
+namespace velmor8::stream {
+
+inline constexpr int kSenderSlots = 32;
+// How long one wait for the oldest transfer lasts before the sender looks at the board and
+// the flags again.
+inline constexpr int kTransferWaitMs = 200;
+// While a stream stops, a board that has taken nothing for this many waits in a row has
+// stopped taking data: the rest of its transfers are cancelled rather than awaited.
+inline constexpr int kStoppingPatienceWaits = 10;
+
+// The body of the sender thread. The endpoint must stay open until SenderFinished is set,
+// which is the last thing this does; every transfer has ended by then.
+void StreamSender(StreamState& state, link::CUsbEndpoint& endpoint);
+
+}  // namespace velmor8::stream
