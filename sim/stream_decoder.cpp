@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace velmor8::sim {
 namespace {
@@ -14,11 +15,12 @@ constexpr std::uint64_t kReservedBits = kEveryByte * 0x70;
 // the product, the first byte's bit highest; no two partial products meet, so nothing carries.
 constexpr std::uint64_t kGatherMultiplier = 0x8040201008040201;
 
-// Eight bytes as one word, the first byte lowest, whatever the machine's byte order.
+// The word tricks below take the first of eight bytes as the lowest.
+static_assert(std::endian::native == std::endian::little);
+
 std::uint64_t Load8(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word |= std::uint64_t{bytes[i]} << (8 * i);
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
     return word;
 }
 
@@ -27,13 +29,32 @@ std::uint64_t CountReservedBitBytes(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         const std::uint64_t reserved = Load8(&bytes[i]) & kReservedBits;
-        // Folds bits 5 and 6 of every byte onto its bit 4, then counts those.
-        const std::uint64_t any = (reserved | reserved >> 1 | reserved >> 2) & (kEveryByte << 4);
-        count += static_cast<std::uint64_t>(std::popcount(any));
+        // Folds bits 4 to 6 of every byte onto its bit 0, then adds the eight bytes up in the
+        // top byte of a product.
+        const std::uint64_t any = (reserved >> 4 | reserved >> 5 | reserved >> 6) & kEveryByte;
+        count += (any * kEveryByte) >> 56;
     }
     for (; i < bytes.size(); ++i)
         count += (bytes[i] & 0x70) != 0 ? 1 : 0;
     return count;
+}
+
+constexpr std::uint64_t kLowByteOfEveryPair = 0x00FF00FF00FF00FF;
+
+// Of four byte pairs in a word, how many hold two different bytes.
+std::uint64_t DifferingPairs(std::uint64_t pairs) {
+    const std::uint64_t difference = (pairs ^ pairs >> 8) & kLowByteOfEveryPair;
+    // Adding 0xFF carries into bit 8 of a pair exactly when its difference is not 0; the
+    // carries are then added up in the top 16 bits of a product.
+    const std::uint64_t differs = ((difference + kLowByteOfEveryPair) >> 8) & 0x0001000100010001;
+    return (differs * 0x0001000100010001) >> 48;
+}
+
+// The second byte of each of four byte pairs, moved together into the low four bytes.
+std::uint64_t SecondBytes(std::uint64_t pairs) {
+    std::uint64_t bytes = (pairs >> 8) & kLowByteOfEveryPair;
+    bytes = (bytes | bytes >> 8) & 0x0000FFFF0000FFFF;
+    return (bytes | bytes >> 16) & 0xFFFFFFFF;
 }
 
 // One sample from the 32 bit periods of a half frame, as four words: the value of data line
@@ -114,12 +135,13 @@ void StreamDecoder::DecodeFrame(std::span<const std::uint8_t> frameBytes,
                                 std::vector<Frame>& frames) {
     // Word select must be low in every byte of the first half and high in every byte of the
     // second, in both bytes of a doubled period.
+    const std::uint8_t* const bytes = frameBytes.data();
     const std::size_t half = frameBytes.size() / 2;
     std::uint64_t anyHighInLowHalf = 0;
     std::uint64_t allHighInHighHalf = ~std::uint64_t{0};
     for (std::size_t i = 0; i < half; i += 8) {
-        anyHighInLowHalf |= Load8(&frameBytes[i]);
-        allHighInHighHalf &= Load8(&frameBytes[half + i]);
+        anyHighInLowHalf |= Load8(bytes + i);
+        allHighInHighHalf &= Load8(bytes + half + i);
     }
     if ((anyHighInLowHalf & kWordSelectBits) != 0 ||
         (allHighInHighHalf & kWordSelectBits) != kWordSelectBits) {
@@ -133,20 +155,18 @@ void StreamDecoder::DecodeFrame(std::span<const std::uint8_t> frameBytes,
         return;
     }
 
-    // One byte per bit period; of a doubled period, the second.
-    std::array<std::uint8_t, kBitPeriodsPerFrame> periods;
-    if (m_bytesPerPeriod == 2) {
-        for (std::size_t p = 0; p < periods.size(); ++p) {
-            periods[p] = frameBytes[2 * p + 1];
-            if (frameBytes[2 * p] != periods[p])
-                ++m_counts.differingPairs;
-        }
-    } else {
-        std::copy_n(frameBytes.begin(), periods.size(), periods.begin());
-    }
+    // Eight bit periods to a word, one byte each; of a doubled period, the second byte.
     std::array<std::uint64_t, 8> words;
-    for (std::size_t w = 0; w < words.size(); ++w)
-        words[w] = Load8(&periods[8 * w]);
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (m_bytesPerPeriod == 2) {
+            const std::uint64_t first = Load8(bytes + 16 * w);
+            const std::uint64_t second = Load8(bytes + 16 * w + 8);
+            m_counts.differingPairs += DifferingPairs(first) + DifferingPairs(second);
+            words[w] = SecondBytes(first) | SecondBytes(second) << 32;
+        } else {
+            words[w] = Load8(bytes + 8 * w);
+        }
+    }
 
     Frame frame;
     for (int line = 0; line < 4; ++line) {
