@@ -1,0 +1,102 @@
+// Paints every picture of the program into the folder given as the only argument, as
+// NAME.png, and writes pictures.qrc there, the resource list that embeds them.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "resources/artwork/dialog_layouts.h"
+#include "resources/artwork/pictures.h"
+
+namespace velmor8::artwork {
+
+std::vector<PictureRecipe> AllPictures() {
+    std::vector<PictureRecipe> pictures{
+        {QStringLiteral("262"), NormalSkin},
+        {QStringLiteral("263"), AutomuteSkin},
+        {QStringLiteral("264"), ApFilesBackground},
+        {QStringLiteral("266"), ToneGeneratorBackground},
+        {QStringLiteral("290"), PlaylistBackground},
+        {QStringLiteral("301"), AboutLogo},
+        {QStringLiteral("303"), JumperLocation},
+        {QStringLiteral("305"), SerialJumpers},
+        {QStringLiteral("306"), SpdifJumpers},
+        {QStringLiteral("icon"), WindowIcon},
+    };
+    for (int k = 0; k < static_cast<int>(kToneChannelPlaces.size()); ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        pictures.push_back({QString::number(kToneChannelOff[index]),
+                            [k] { return ToneChannelPicture(k, false); }});
+        pictures.push_back(
+            {QString::number(kToneChannelOn[index]), [k] { return ToneChannelPicture(k, true); }});
+    }
+    constexpr int kFirstPlaylistButton = 291;
+    for (int k = 0; k < static_cast<int>(kPlaylistButtons.size()); ++k) {
+        pictures.push_back({QString::number(kFirstPlaylistButton + k),
+                            [k] { return PlaylistButtonPicture(k, false); }});
+    }
+    const auto buttonIndex = [](PlaylistButton button) {
+        for (int k = 0; k < static_cast<int>(kPlaylistButtons.size()); ++k) {
+            if (kPlaylistButtons[static_cast<std::size_t>(k)].button == button)
+                return k;
+        }
+        return 0;
+    };
+    pictures.push_back({QStringLiteral("298"), [buttonIndex] {
+                            return PlaylistButtonPicture(buttonIndex(PlaylistButton::Play), true);
+                        }});
+    pictures.push_back({QStringLiteral("299"), [buttonIndex] {
+                            return PlaylistButtonPicture(buttonIndex(PlaylistButton::Pause), true);
+                        }});
+    return pictures;
+}
+
+namespace {
+
+bool WriteResourceList(const QDir& folder, const std::vector<PictureRecipe>& pictures) {
+    QFile file(folder.filePath(QStringLiteral("pictures.qrc")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out << "<RCC>\n  <qresource prefix=\"/velmor8/pictures\">\n";
+    for (const PictureRecipe& picture : pictures)
+        out << "    <file>" << picture.name << ".png</file>\n";
+    out << "  </qresource>\n</RCC>\n";
+    return out.status() == QTextStream::Ok;
+}
+
+int Run(const QString& outputFolder) {
+    const QDir folder(outputFolder);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "make_artwork: cannot create %s\n", qPrintable(outputFolder));
+        return 1;
+    }
+    const std::vector<PictureRecipe> pictures = AllPictures();
+    for (const PictureRecipe& picture : pictures) {
+        const QString path = folder.filePath(picture.name + QStringLiteral(".png"));
+        if (!picture.paint().save(path, "PNG")) {
+            std::fprintf(stderr, "make_artwork: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    if (!WriteResourceList(folder, pictures)) {
+        std::fprintf(stderr, "make_artwork: cannot write the resource list\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace velmor8::artwork
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_artwork OUTPUT_FOLDER\n");
+        return 2;
+    }
+    // Painting text needs a GUI application, but never a screen: the build may run anywhere.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    return velmor8::artwork::Run(QString::fromLocal8Bit(argv[1]));
+}

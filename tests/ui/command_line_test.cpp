@@ -1,0 +1,66 @@
+#include "ui/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmor8::ui {
+namespace {
+
+TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<DemoBoard> simulate;
+        std::string capture;
+        std::string trace;
+        bool error;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, "", "", false},
+        {{"--simulate"}, DemoBoard::VmdA, "", "", false},
+        {{"--simulate=vmd-a"}, DemoBoard::VmdA, "", "", false},
+        {{"--simulate=vmd-b"}, DemoBoard::VmdB, "", "", false},
+        {{"--simulate=detecting"}, DemoBoard::Detecting, "", "", false},
+        {{"--simulate=old-firmware"}, DemoBoard::OldFirmware, "", "", false},
+        {{"--simulate=none"}, DemoBoard::None, "", "", false},
+        {{"--simulate", "--capture=/tmp/heard", "--trace=/tmp/usb.jsonl"},
+         DemoBoard::VmdA,
+         "/tmp/heard",
+         "/tmp/usb.jsonl",
+         false},
+        {{"--simulate=vmd-c"}, std::nullopt, "", "", true},
+        {{"--simulate="}, std::nullopt, "", "", true},
+        {{"--capture=/tmp/heard"}, std::nullopt, "/tmp/heard", "", true},
+        {{"--trace=/tmp/usb.jsonl"}, std::nullopt, "", "/tmp/usb.jsonl", true},
+        {{"--simulate", "--capture="}, DemoBoard::VmdA, "", "", true},
+        {{"--simulate", "--trace"}, DemoBoard::VmdA, "", "", true},
+        {{"board.cfg"}, std::nullopt, "", "", true},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& argument : c.arguments)
+            joined += argument + " ";
+        SCOPED_TRACE(joined);
+        const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(!parsed.error.empty(), c.error) << parsed.error;
+        if (c.error)
+            continue;
+        EXPECT_EQ(parsed.options.simulate, c.simulate);
+        EXPECT_EQ(parsed.options.captureDirectory, c.capture);
+        EXPECT_EQ(parsed.options.traceFile, c.trace);
+    }
+}
+
+TEST(CommandLine, HelpListsEveryDemoSwitch) {
+    const std::vector<std::string> arguments{"--simulate", "--help"};
+    EXPECT_TRUE(AsksForHelp(arguments));
+    EXPECT_FALSE(AsksForHelp(std::vector<std::string>{"--simulate"}));
+    const std::string usage = UsageText();
+    for (const char* item : {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware",
+                             "none", "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help"}) {
+        EXPECT_NE(usage.find(item), std::string::npos) << item;
+    }
+}
+
+}  // namespace
+}  // namespace velmor8::ui

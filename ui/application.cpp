@@ -1,0 +1,111 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <iostream>
+#include <vector>
+
+#include "link/libusb_backend.h"
+#include "platform/single_instance.h"
+#include "ui/demo_world.h"
+#include "ui/emulated_board_window.h"
+#include "ui/main_window.h"
+#include "ui/program_look.h"
+#include "ui/qt_user_messages.h"
+#include "ui/termination_watcher.h"
+
+namespace velmor8::ui {
+namespace {
+
+constexpr int kWindowGap = 16;
+
+std::vector<std::string> ArgumentsAfterProgramName(const QStringList& arguments) {
+    std::vector<std::string> result;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        result.push_back(arguments[i].toStdString());
+    return result;
+}
+
+}  // namespace
+
+CVelmor8App::CVelmor8App(core::UserMessages& messages, std::string executableName)
+    : m_messages(messages), m_executableName(std::move(executableName)) {}
+
+CVelmor8App::~CVelmor8App() = default;
+
+bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
+    if (platform::AnotherCopyRunning(m_executableName)) {
+        m_messages.Inform(kAlreadyOpenText);
+        return false;
+    }
+    std::error_code noDirectory;
+    m_startDirectory = std::filesystem::current_path(noDirectory);
+
+    if (options.simulate) {
+        if (!PrepareDemo(options, error))
+            return false;
+    } else {
+        m_usb = std::make_unique<link::LibusbBackend>();
+    }
+    link::UsbBackend& usb = m_demo ? m_demo->Bus() : *m_usb;
+    m_window = std::make_unique<CVelmor8Dlg>(
+        MainWindowContext{m_state, m_messages, m_time, usb, m_streams, m_startDirectory});
+    if (m_demo)
+        m_boardWindow = std::make_unique<EmulatedBoardWindow>(*m_demo);
+    m_watcher = std::make_unique<TerminationWatcher>(*m_window);
+    return true;
+}
+
+bool CVelmor8App::PrepareDemo(const CommandLine& options, std::string& error) {
+    m_demo = std::make_unique<DemoWorld>(*options.simulate);
+    if (!options.traceFile.empty() && !m_demo->TraceTo(options.traceFile, error))
+        return false;
+    if (!options.captureDirectory.empty() && !m_demo->CaptureTo(options.captureDirectory, error))
+        return false;
+    return true;
+}
+
+void CVelmor8App::Run() {
+    if (m_window->Closed())
+        return;
+    QEventLoop loop;
+    QObject::connect(m_window.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    m_window->show();
+    if (m_boardWindow) {
+        m_boardWindow->move(m_window->frameGeometry().topRight() + QPoint(kWindowGap, 0));
+        m_boardWindow->show();
+    }
+    loop.exec();
+}
+
+int RunVelmor8(int argc, char** argv) {
+    std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Help needs no screen, so it is answered before the toolkit starts.
+    if (AsksForHelp(raw)) {
+        std::cout << UsageText();
+        return 0;
+    }
+    QApplication application(argc, argv);
+    // The toolkit has taken its own options (-platform and the like) out by now.
+    const ParsedCommandLine parsed =
+        ParseCommandLine(ArgumentsAfterProgramName(application.arguments()));
+    if (!parsed.error.empty()) {
+        std::cerr << "Velmor8: " << parsed.error << "\n\n" << UsageText();
+        return 2;
+    }
+    ApplyProgramLook();
+
+    QtUserMessages messages;
+    CVelmor8App program(messages);
+    std::string error;
+    if (!program.InitInstance(parsed.options, error)) {
+        if (!error.empty())
+            std::cerr << "Velmor8: " << error << "\n";
+        return 1;
+    }
+    messages.SetOwner(program.MainWindow());
+    program.Run();
+    return 0;
+}
+
+}  // namespace velmor8::ui

@@ -1,0 +1,89 @@
+#include "ui/demo_world.h"
+
+namespace velmor8::ui {
+namespace {
+
+// The DAC of the "detecting" board ignores its first four probes and answers the fifth.
+constexpr int kLateAnswerProbe = 5;
+
+}  // namespace
+
+std::optional<sim::BoardOptions> DemoBoardOptions(DemoBoard board) {
+    switch (board) {
+        case DemoBoard::VmdA:
+            return sim::BoardOptions{.dac = sim::DacKind::VmdA};
+        case DemoBoard::VmdB:
+            return sim::BoardOptions{.dac = sim::DacKind::VmdB};
+        case DemoBoard::Detecting:
+            return sim::BoardOptions{.dac = sim::DacKind::VmdA,
+                                     .answerFromProbe = kLateAnswerProbe};
+        case DemoBoard::OldFirmware:
+            return sim::BoardOptions{.firmware = sim::Firmware::Old};
+        case DemoBoard::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string DemoBoardName(DemoBoard board) {
+    switch (board) {
+        case DemoBoard::VmdA:
+            return "VMD-A board";
+        case DemoBoard::VmdB:
+            return "VMD-B board";
+        case DemoBoard::Detecting:
+            return "VMD-A board, DAC answers late";
+        case DemoBoard::OldFirmware:
+            return "Board with old firmware";
+        case DemoBoard::None:
+            break;
+    }
+    return "No board";
+}
+
+DemoWorld::DemoWorld(DemoBoard initialBoard) : m_sink(std::make_shared<sim::DrainingStreamSink>()) {
+    // The demo may run for hours: the trace goes to its file only, never into memory.
+    m_bus.Trace().SetKeepInMemory(false);
+    if (initialBoard != DemoBoard::None)
+        Plug(initialBoard);
+}
+
+DemoWorld::~DemoWorld() {
+    m_bus.Trace().StopStreaming();
+}
+
+void DemoWorld::Plug(DemoBoard board) {
+    const auto options = DemoBoardOptions(board);
+    if (!options)
+        return;
+    Unplug();
+    m_firmware = std::make_shared<sim::BoardFirmware>(*options, m_sink);
+    m_pluggedBoard = board;
+    m_deviceId = m_bus.Plug(m_firmware);
+}
+
+void DemoWorld::Unplug() {
+    if (!m_pluggedBoard)
+        return;
+    m_bus.Unplug(m_deviceId);
+    m_pluggedBoard.reset();
+    m_firmware.reset();
+    m_deviceId = 0;
+}
+
+bool DemoWorld::TraceTo(const std::filesystem::path& file, std::string& error) {
+    if (m_bus.Trace().StreamTo(file))
+        return true;
+    error = "cannot write the trace file " + file.string();
+    return false;
+}
+
+bool DemoWorld::CaptureTo(const std::filesystem::path& directory, std::string& error) {
+    sim::HeardAudio& heard = m_sink->Heard();
+    if (heard.CaptureTo(directory))
+        return true;
+    error = heard.Summary().captureError;
+    return false;
+}
+
+}  // namespace velmor8::ui

@@ -1,0 +1,168 @@
+#include "ui/emulated_board_window.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor8::ui {
+namespace {
+
+constexpr int kRefreshMs = 200;
+// The meters show the last refresh's peak from -60 dBFS to full scale.
+constexpr int kMeterFloorDb = -60;
+constexpr DemoBoard kPluggableBoards[] = {DemoBoard::VmdA, DemoBoard::VmdB, DemoBoard::Detecting,
+                                          DemoBoard::OldFirmware};
+
+int MeterValue(std::uint32_t peak) {
+    if (peak == 0)
+        return 0;
+    const double db = 20.0 * std::log10(static_cast<double>(peak) / 2147483648.0);
+    return std::clamp(static_cast<int>(std::lround(db)) - kMeterFloorDb, 0, -kMeterFloorDb);
+}
+
+QString Grouped(std::int64_t value) {
+    return QLocale(QLocale::English).toString(static_cast<qlonglong>(value));
+}
+
+}  // namespace
+
+EmulatedBoardWindow::EmulatedBoardWindow(DemoWorld& world, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_world(world), m_lastRefresh(std::chrono::steady_clock::now()) {
+    setWindowTitle(QStringLiteral("Emulated board"));
+
+    m_boardChoice = new QComboBox;
+    for (DemoBoard board : kPluggableBoards)
+        m_boardChoice->addItem(QString::fromStdString(DemoBoardName(board)),
+                               static_cast<int>(board));
+    m_plug = new QPushButton(QStringLiteral("Plug in"));
+    m_unplug = new QPushButton(QStringLiteral("Unplug"));
+    m_powerCycle = new QPushButton(QStringLiteral("Power cycle"));
+    connect(m_plug, &QPushButton::clicked, this, [this] {
+        m_world.Plug(ChosenBoard());
+        Refresh();
+    });
+    connect(m_unplug, &QPushButton::clicked, this, [this] {
+        m_world.Unplug();
+        Refresh();
+    });
+    connect(m_powerCycle, &QPushButton::clicked, this, [this] { PowerCycle(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_plug);
+    buttons->addWidget(m_unplug);
+    buttons->addWidget(m_powerCycle);
+
+    m_state = new QLabel;
+    m_sampleRate = new QLabel;
+    m_byteRate = new QLabel;
+    m_underruns = new QLabel;
+    auto* facts = new QFormLayout;
+    facts->addRow(QStringLiteral("Board:"), m_boardChoice);
+    facts->addRow(QStringLiteral("State:"), m_state);
+    facts->addRow(QStringLiteral("Sample rate:"), m_sampleRate);
+    facts->addRow(QStringLiteral("Stream:"), m_byteRate);
+    facts->addRow(QStringLiteral("Underruns:"), m_underruns);
+
+    auto* levels = new QGroupBox(QStringLiteral("Levels (dBFS, -60 to 0)"));
+    auto* meters = new QGridLayout(levels);
+    for (int k = 0; k < 8; ++k) {
+        auto* meter = new QProgressBar;
+        meter->setOrientation(Qt::Vertical);
+        meter->setRange(0, -kMeterFloorDb);
+        meter->setTextVisible(false);
+        meter->setMinimumHeight(90);
+        m_meters[static_cast<std::size_t>(k)] = meter;
+        meters->addWidget(meter, 0, k, Qt::AlignHCenter);
+        auto* number = new QLabel(QString::number(k + 1));
+        number->setAlignment(Qt::AlignHCenter);
+        meters->addWidget(number, 1, k);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(facts);
+    layout->addLayout(buttons);
+    layout->addWidget(levels);
+
+    Refresh();
+    m_timer.start(kRefreshMs, this);
+}
+
+// Off, and on again once the program has seen the board go: as with a real cable, the two
+// changes reach the main window one after the other, not as one that changed nothing.
+void EmulatedBoardWindow::PowerCycle() {
+    const std::optional<DemoBoard> board = m_world.PluggedBoard();
+    if (!board)
+        return;
+    m_world.Unplug();
+    Refresh();
+    QTimer::singleShot(0, this, [this, board] {
+        m_world.Plug(*board);
+        Refresh();
+    });
+}
+
+DemoBoard EmulatedBoardWindow::ChosenBoard() const {
+    return static_cast<DemoBoard>(m_boardChoice->currentData().toInt());
+}
+
+void EmulatedBoardWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId())
+        Refresh();
+    else
+        QWidget::timerEvent(event);
+}
+
+void EmulatedBoardWindow::Refresh() {
+    ShowPlugState();
+    ShowStream();
+}
+
+void EmulatedBoardWindow::ShowPlugState() {
+    const std::optional<DemoBoard> plugged = m_world.PluggedBoard();
+    if (plugged) {
+        m_boardChoice->setCurrentIndex(m_boardChoice->findData(static_cast<int>(*plugged)));
+        m_state->setText(QStringLiteral("Plugged in"));
+    } else {
+        m_state->setText(QStringLiteral("Unplugged"));
+    }
+    m_boardChoice->setEnabled(!plugged);
+    m_plug->setEnabled(!plugged);
+    m_unplug->setEnabled(plugged.has_value());
+    m_powerCycle->setEnabled(plugged.has_value());
+    const sim::BoardFirmware* firmware = m_world.Firmware();
+    const int rate = firmware ? firmware->ClockRate() : 0;
+    m_sampleRate->setText(rate > 0 ? QStringLiteral("%1 Hz").arg(Grouped(rate))
+                                   : QStringLiteral("clock stopped"));
+}
+
+void EmulatedBoardWindow::ShowStream() {
+    const sim::DrainCounts counts = m_world.Sink().Counts();
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_lastRefresh).count();
+    // A power cycle starts the count again from zero.
+    const std::uint64_t played =
+        counts.bytesConsumed >= m_lastBytes ? counts.bytesConsumed - m_lastBytes : 0;
+    const auto byteRate =
+        seconds > 0 ? static_cast<std::int64_t>(static_cast<double>(played) / seconds) : 0;
+    m_lastBytes = counts.bytesConsumed;
+    m_lastRefresh = now;
+    m_byteRate->setText(QStringLiteral("%1 bytes/s").arg(Grouped(byteRate)));
+    m_underruns->setText(Grouped(static_cast<std::int64_t>(counts.underruns)));
+
+    const sim::PeakLevels peaks = m_world.Sink().Heard().TakePeakLevels();
+    for (std::size_t k = 0; k < m_meters.size(); ++k)
+        m_meters[k]->setValue(MeterValue(peaks[k]));
+}
+
+}  // namespace velmor8::ui

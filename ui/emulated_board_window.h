@@ -1,0 +1,54 @@
+// The demo mode's "Emulated board" window: plug, unplug and power-cycle the board model, and
+// watch what it does: the sample rate its clock generator runs at, the byte rate of the
+// stream it plays, the underruns, and a level meter per channel.
+#pragma once
+
+#include <QBasicTimer>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "ui/demo_world.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velmor8::ui {
+
+class EmulatedBoardWindow final : public QWidget {
+public:
+    explicit EmulatedBoardWindow(DemoWorld& world, QWidget* parent = nullptr);
+
+    // Reads the board and the sink again; the window's timer does it five times a second.
+    void Refresh();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void PowerCycle();
+    void ShowPlugState();
+    void ShowStream();
+    DemoBoard ChosenBoard() const;
+
+    DemoWorld& m_world;
+    QComboBox* m_boardChoice = nullptr;
+    QPushButton* m_plug = nullptr;
+    QPushButton* m_unplug = nullptr;
+    QPushButton* m_powerCycle = nullptr;
+    QLabel* m_state = nullptr;
+    QLabel* m_sampleRate = nullptr;
+    QLabel* m_byteRate = nullptr;
+    QLabel* m_underruns = nullptr;
+    std::array<QProgressBar*, 8> m_meters{};
+    QBasicTimer m_timer;
+
+    // For the byte rate: what the sink had played at the last refresh, and when.
+    std::uint64_t m_lastBytes = 0;
+    std::chrono::steady_clock::time_point m_lastRefresh;
+};
+
+}  // namespace velmor8::ui

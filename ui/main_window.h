@@ -1,0 +1,115 @@
+// CVelmor8Dlg, the main window: the skinned dialog of the main window template, the view the
+// controller works through. Every user action goes to the controller; the window only maps
+// widgets, events and timers onto it.
+#pragma once
+
+#include <QBasicTimer>
+#include <QDialog>
+#include <QPixmap>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/controller.h"
+#include "core/main_view.h"
+
+namespace velmor8::ui {
+
+class CCustomDrawSliderCtrl;
+
+// Everything the window and its controller work with; the application makes one of each,
+// tests their own.
+struct MainWindowContext {
+    core::ControlState& state;
+    core::UserMessages& messages;
+    core::TimeSource& time;
+    link::UsbBackend& usb;
+    core::StreamControl& streams;
+    std::filesystem::path startDirectory;
+};
+
+class CVelmor8Dlg final : public QDialog, public core::MainView {
+public:
+    // Builds the controls and runs the whole start-up: settings, board search, controls.
+    explicit CVelmor8Dlg(const MainWindowContext& context);
+    ~CVelmor8Dlg() override;
+
+    core::Controller& Controller() { return *m_controller; }
+    // The control with this id, or nullptr.
+    QWidget* Control(int id) const;
+    // The skin picture now shown.
+    int SkinId() const { return m_skinId; }
+    // Shutdown has run; the window is gone or going.
+    bool Closed() const { return m_closed; }
+    // The chip-probe timer (the window's timer 1).
+    const QBasicTimer& DetectTimer() const { return m_detectTimer; }
+
+    // core::MainView
+    void SetSliderColour(int id, core::Colour colour) override;
+    void SetSliderPosition(int id, int position) override;
+    int SliderPosition(int id) const override;
+    void SetSliderRange(int id, int minimum, int maximum) override;
+    void EnableSlider(int id, bool enable) override;
+    void SetChecked(int id, bool checked) override;
+    bool IsChecked(int id) const override;
+    void SetEnabled(int id, bool enabled) override;
+    bool IsEnabled(int id) const override;
+    void SetVisible(int id, bool visible) override;
+    void SetText(int id, std::string_view text) override;
+    core::Point ControlPosition(int id) const override;
+    void MoveControl(int id, core::Point topLeft) override;
+    std::optional<int> ReadInteger(int id) override;
+    void WriteInteger(int id, int value) override;
+    void LoadSkin(int pictureId) override;
+    void SetSkinSwitching(bool enabled) override;
+    void Repaint() override;
+    void RedrawNow() override;
+    void StartDetectTimer(int milliseconds) override;
+    void StopDetectTimer() override;
+    void PostOldFirmware() override;
+    void RunInputSettings(int page) override;
+    void OpenRegisterList() override;
+    void FocusRegisterList() override;
+    void RepaintRegisterList() override;
+    void CloseWindow() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape, the dialog's cancel command, does nothing at all.
+    void reject() override {}
+
+private:
+    template <typename Widget>
+    Widget& ControlAs(int id) const;
+    CCustomDrawSliderCtrl& Slider(int id) const;
+    void ConnectCommands();
+    void ConnectSliders();
+    void OnCommand(int id);
+    // Texts are black while the board is usable and grey otherwise; the connection line is
+    // always black.
+    void UpdateTextColours();
+
+    // The windows that these open come with their own changes; until then their buttons
+    // and the old-firmware notice do only what is said beside each.
+    void OpenHelpPage();
+    void RunAboutBox();
+    void RunFirmwareUpgrade();
+    void RunApFilesDialog();
+    void AskOldFirmwareQuestion();
+
+    link::UsbBackend& m_usb;
+    core::UserMessages& m_messages;
+    std::map<int, QWidget*> m_controls;
+    QPixmap m_skin;
+    int m_skinId = 0;
+    QBasicTimer m_detectTimer;
+    std::optional<bool> m_blackTexts;
+    bool m_closed = false;
+    std::unique_ptr<core::Controller> m_controller;
+};
+
+}  // namespace velmor8::ui
