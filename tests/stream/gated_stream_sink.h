@@ -3,8 +3,10 @@
 // exactly how far the sender has got and where it waits.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -25,7 +27,7 @@ public:
         if (m_open || m_allowance > 0) {
             if (!m_open)
                 --m_allowance;
-            transfer->CompleteOut(transfer->OutData().size());
+            Complete(*transfer);
             return;
         }
         m_waiting.push_back(transfer);
@@ -42,6 +44,12 @@ public:
             TakeFirst();
             --m_allowance;
         }
+    }
+
+    // From now on the board moves at most this many bytes of each transfer it takes.
+    void MoveAtMost(std::size_t bytes) {
+        std::lock_guard lock(m_mutex);
+        m_moveAtMost = bytes;
     }
 
     // Takes everything that waits and, from now on, every transfer as it arrives.
@@ -72,7 +80,10 @@ private:
     void TakeFirst() {
         const std::shared_ptr<sim::DeviceTransfer> transfer = m_waiting.front();
         m_waiting.pop_front();
-        transfer->CompleteOut(transfer->OutData().size());
+        Complete(*transfer);
+    }
+    void Complete(sim::DeviceTransfer& transfer) {
+        transfer.CompleteOut(std::min(transfer.OutData().size(), m_moveAtMost));
     }
 
     // Transfers the host cancelled or lost to an unplug no longer wait.
@@ -84,6 +95,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<sim::DeviceTransfer>> m_waiting;
     std::size_t m_allowance = 0;
+    std::size_t m_moveAtMost = SIZE_MAX;
     bool m_open = false;
 };
 

@@ -48,6 +48,38 @@ TEST(StreamEngine, NothingGoesOutBeforeTheRingIsFullThenEveryBlockOnceAndInOrder
     }
 }
 
+TEST(StreamEngine, ABoardPlayingInRealTimeHearsEveryFrameInOrderThenSilence) {
+    for (int rate : {44100, 192000}) {
+        SCOPED_TRACE(rate);
+        StreamWorld world(rate, Board::PlaysInRealTime);
+        world.player->Heard().Record(std::size_t{1} << 20);
+        world.ProgramClock();
+        SequenceFeeder& feeder = world.Start();
+        ASSERT_TRUE(WaitFor([&] { return world.player->Counts().transfersCompleted >= 100; }));
+        world.Stop();
+        ASSERT_TRUE(world.player->WaitUntilIdle(testing::kPatience));
+
+        const std::vector<int> sent = world.SentBlocks();
+        ASSERT_FALSE(sent.empty());
+        const int blocks = static_cast<int>(sent.size()) - 1;
+        EXPECT_EQ(sent, Fills(blocks, {kSilence}));
+        // The board is slower than the feeder, so the end of the source never goes out.
+        EXPECT_LT(blocks, feeder.Fills());
+
+        std::vector<sim::Frame> expected;
+        for (int fill = 0; fill < blocks; ++fill) {
+            for (int f = 0; f < static_cast<int>(FramesPerBlock(rate)); ++f)
+                expected.push_back(testing::SequenceFrame(fill, f));
+        }
+        expected.insert(expected.end(), FramesPerBlock(rate), sim::Frame{});
+        EXPECT_EQ(world.player->Heard().RecordedFrames(), expected);
+        const sim::HeardSummary heard = world.player->Heard().Summary();
+        EXPECT_EQ(heard.decoder.wordSelectErrors, 0u);
+        EXPECT_EQ(heard.decoder.skippedBytes, 0u);
+        EXPECT_EQ(heard.decoder.differingPairs, 0u);
+    }
+}
+
 TEST(StreamEngine, StopInTheMiddleOfAPassDrainsWhatThatPassBeganThenSilence) {
     for (int rate : {48000, 96000}) {
         SCOPED_TRACE(rate);
@@ -146,6 +178,18 @@ TEST(StreamEngine, AStreamThatEndsBeforeTheRingIsFullSendsAllItFilledThenSilence
         EXPECT_EQ(world.SentBlocks(), Fills(c.sent, {kSilence}));
         EXPECT_TRUE(feeder.SenderEndedBeforeFinish());
     }
+}
+
+TEST(StreamEngine, TheSilenceGoesOutWholeEvenAfterAShortTransfer) {
+    StreamWorld world(96000, Board::TakesWhenAllowed);
+    world.gate->MoveAtMost(kStreamBlockBytes / 2);
+    world.gate->Open();
+    world.Start({.sourceBlocks = 3});
+    world.engine.WaitUntilEnded();
+    const std::vector<sim::TraceEntry> transfers = world.StreamTransfers();
+    ASSERT_EQ(transfers.size(), 4u);
+    EXPECT_EQ(world.FillOf(transfers.back().bytes), kSilence);
+    EXPECT_EQ(transfers.back().bytes.size(), kStreamBlockBytes);
 }
 
 TEST(StreamEngine, AStopCuttingShortTheFirstBlockSendsNothing) {

@@ -1,6 +1,7 @@
-// A world for stream tests: a board on the emulated bus (taking stream transfers at once, or
-// only when the test lets it), the device opened as the program opens it, a StreamState and
-// a StreamEngine, and the trace read back as the fills that the board was sent.
+// A world for stream tests: a board on the emulated bus (taking stream transfers at once, only
+// when the test lets it, or at its clock's byte rate as the real board does), the device
+// opened as the program opens it, a StreamState and a StreamEngine, and the trace read back
+// as the fills that the board was sent.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +13,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/register_image.h"
+#include "link/board_protocol.h"
 #include "link/usb_device.h"
 #include "sim/board_firmware.h"
+#include "sim/draining_stream_sink.h"
 #include "sim/emulated_bus.h"
 #include "stream/stream_engine.h"
 #include "tests/stream/gated_stream_sink.h"
 #include "tests/stream/reference_codec.h"
 #include "tests/stream/sequence_feeder.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/recording_time_source.h"
 
 namespace velmor8::testing {
 
@@ -41,16 +47,19 @@ inline constexpr int kNotAFill = -2;
 
 class StreamWorld {
 public:
-    enum class Board { TakesEverything, TakesWhenAllowed };
+    enum class Board { TakesEverything, TakesWhenAllowed, PlaysInRealTime };
 
     explicit StreamWorld(int sampleRate = 96000, Board kind = Board::TakesEverything)
         : m_rate(sampleRate),
           gate(kind == Board::TakesWhenAllowed ? std::make_shared<GatedStreamSink>() : nullptr),
-          board(gate ? std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, gate)
-                     : std::make_shared<sim::BoardFirmware>()),
+          player(kind == Board::PlaysInRealTime ? std::make_shared<sim::DrainingStreamSink>()
+                                                : nullptr),
+          board(MakeBoard()),
           id(bus.Plug(board)),
           device(bus) {
         state.StreamSampleRate.Store(sampleRate);
+        const auto& endpoints = device.Endpoints();
+        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
     }
 
     // Whatever a test left running is let through and stopped, so no thread outlives the
@@ -65,6 +74,9 @@ public:
     }
 
     link::CUsbEndpoint& StreamEndpoint() { return *device.Endpoints().at(3); }
+
+    // As the tone generator and the playlist do before they start a stream.
+    void ProgramClock() { protocol.SetBoardSampleRate(m_rate); }
 
     SequenceFeeder& Start(SequenceFeeder::Options options = {}) {
         engine.WaitUntilEnded();
@@ -118,14 +130,27 @@ public:
     }
 
 private:
+    std::shared_ptr<sim::BoardFirmware> MakeBoard() const {
+        if (gate)
+            return std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, gate);
+        if (player)
+            return std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, player);
+        return std::make_shared<sim::BoardFirmware>();
+    }
+
     const int m_rate;
 
 public:
     sim::EmulatedBus bus;
     const std::shared_ptr<GatedStreamSink> gate;
+    const std::shared_ptr<sim::DrainingStreamSink> player;
     const std::shared_ptr<sim::BoardFirmware> board;
     const sim::DeviceId id;
     link::CUsbDevice device;
+    core::ControlState control;
+    RecordingTimeSource time;
+    RecordingMessages messages;
+    link::BoardProtocol protocol{control, time, messages};
     stream::StreamState state;
     stream::SharedValue running{0};
     std::unique_ptr<SequenceFeeder> feeder;
