@@ -1,0 +1,51 @@
+// Handing a document to the desktop's file associations, and the answers as the five shell
+// failure codes the dialogs report (file, path, access, association incomplete, none).
+// The dialogs talk to the DocumentOpener interface, so tests stand a fake behind it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmor8::platform {
+
+// The answers of an open, as a shell gives them: above 32 is success.
+enum ShellCode : int {
+    kShellFileNotFound = 2,
+    kShellPathNotFound = 3,
+    kShellAccessDenied = 5,
+    kShellAssociationIncomplete = 27,
+    kShellNoAssociation = 31,
+    kShellOpened = 33,
+};
+
+class DocumentOpener {
+public:
+    virtual ~DocumentOpener() = default;
+    // Opens the file with the program the desktop associates with it; a ShellCode, or
+    // another code of 32 or less for a failure that fits none of them.
+    virtual int Open(const std::filesystem::path& file) = 0;
+};
+
+// The desktop's opener, started with an argument vector, never through a shell.
+class XdgDocumentOpener final : public DocumentOpener {
+public:
+    // The program to start; tests name their own stand-ins.
+    explicit XdgDocumentOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}
+    int Open(const std::filesystem::path& file) override;
+
+private:
+    std::string m_program;
+};
+
+// A relative path of the program's own ("Help\eng\page.html" included, with backslashes)
+// made absolute in the start directory: the current directory may have been moved by a
+// file dialog since, and must not decide where these files are found.
+std::filesystem::path ResolveDocument(const std::filesystem::path& startDirectory,
+                                      std::string_view relativePath);
+
+// The folder that holds the running program, where the help pages are installed; empty
+// when it cannot be told.
+std::filesystem::path ProgramDirectory();
+
+}  // namespace velmor8::platform
