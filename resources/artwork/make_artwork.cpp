@@ -8,6 +8,7 @@
 
 #include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/pictures.h"
+#include "ui/qt_tsan_suppressions.h"
 
 namespace velmor8::artwork {
 
