@@ -112,7 +112,9 @@ static uint16_t value;
 static uint16_t index;
 static uint16_t length;
 
-static uint8_t configuration;
+/* The host configured the device under the enumeration that the loader keeps, so it
+ * starts configured; a bus reset deconfigures it. */
+static uint8_t configuration = 1;
 static uint8_t remoteWakeup;
 
 /* A new SETUP or a bus reset means the host has given up the transfer under way. */
@@ -372,10 +374,13 @@ static uint8_t I2cSend(uint8_t byte) {
     return I2cWaitDone() && (I2CS & I2CS_ACK);
 }
 
+/* I2CS is written whole, never read-modify-written: a LASTRD left from an earlier read
+ * would otherwise carry into the next transaction. */
+
 /* Ends the transaction and waits until the STOP has gone out; a START before that would
  * be lost. */
 static void I2cStop(void) {
-    I2CS |= I2CS_STOP;
+    I2CS = I2CS_STOP;
     while (I2CS & I2CS_STOP) {
     }
 }
@@ -383,7 +388,7 @@ static void I2cStop(void) {
 /* START and the address byte; 1 when the part acknowledged. Without an acknowledgement
  * the bus is released again. */
 static uint8_t I2cStart(uint8_t addressByte) {
-    I2CS |= I2CS_START;
+    I2CS = I2CS_START;
     if (I2cSend(addressByte)) {
         return 1;
     }
@@ -462,7 +467,7 @@ static uint8_t EepromReadPacket(uint16_t address, uint8_t n) {
     }
     /* The last byte is not acknowledged, which tells the part to stop sending. */
     if (n == 1) {
-        I2CS |= I2CS_LASTRD;
+        I2CS = I2CS_LASTRD;
     }
     i = I2DAT; /* this dummy read clocks in the first byte */
     for (i = 0; i < n; ++i) {
@@ -471,11 +476,11 @@ static uint8_t EepromReadPacket(uint16_t address, uint8_t n) {
             return 0;
         }
         if (i + 2 == n) {
-            I2CS |= I2CS_LASTRD;
+            I2CS = I2CS_LASTRD;
         }
         if (i + 1 == n) {
             /* STOP before the last read, so that reading it clocks no further byte. */
-            I2CS |= I2CS_STOP;
+            I2CS = I2CS_STOP | I2CS_LASTRD;
         }
         EP0BUF[i] = I2DAT;
     }

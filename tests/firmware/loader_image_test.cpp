@@ -48,8 +48,8 @@ TEST(LoaderImageTest, StartsWithAJumpFromTheResetVectorIntoLoadedCode) {
     ASSERT_GE(records.front().bytes.size(), 3u);
     // LJMP, high byte first: the CPU starts at 0x0000 once it is released from reset.
     EXPECT_EQ(records.front().bytes[0], 0x02);
-    const std::uint32_t target = std::uint32_t{records.front().bytes[1]} << 8 |
-                                 records.front().bytes[2];
+    const std::uint32_t target =
+        std::uint32_t{records.front().bytes[1]} << 8 | records.front().bytes[2];
     EXPECT_TRUE(LoadedByte(target).has_value()) << "jumps to 0x" << std::hex << target;
 }
 
