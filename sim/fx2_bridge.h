@@ -1,0 +1,106 @@
+// The board's USB bridge, an EZ-USB FX2(LP), as the host sees it: the chip's own request 0xA0
+// that writes internal RAM and the CPU reset register (answered whatever runs), a boot
+// EEPROM that survives power cycles, and what the chip becomes at power-on from that EEPROM:
+//   - no EEPROM, or a first byte it does not know: the blank chip, 0x04B4/0x8613;
+//   - a 0xC0 image: the chip's default device under the header's identifiers;
+//   - a 0xC2 image naming 0x0908/0x7215 or 0x7211: the Velmor8 board firmware;
+//   - a 0xC2 image naming anything else: firmware we do not model, under its identifiers.
+// Once the RAM holds exactly the loader image this bridge was told about and the CPU is
+// released, our loader runs (see loader_model.h). The bridge does not know the loader's bytes
+// itself, so that sim/ needs nothing of the program: the world that builds it passes them in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "sim/board_firmware.h"
+#include "sim/board_options.h"
+#include "sim/emulated_device.h"
+#include "sim/i2c_eeprom.h"
+#include "sim/loader_model.h"
+#include "sim/stream_sink.h"
+#include "sim/usb_descriptors.h"
+
+namespace velmor8::sim {
+
+inline constexpr std::uint8_t kRamLoadRequest = 0xA0;
+inline constexpr std::uint16_t kCpucsAddress = 0xE600;
+
+// One piece of a program for the bridge's RAM.
+struct RamRecord {
+    std::uint16_t address = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct BridgeOptions {
+    // No value: the board has no boot EEPROM at all.
+    std::optional<EepromPart> eeprom = EepromPart::Lc128;
+    // What the EEPROM holds from address 0 when the board is made; the rest is erased (0xFF).
+    std::vector<std::uint8_t> eepromContent{};
+    // A fault: this EEPROM cell stores every byte written to it inverted.
+    std::optional<std::uint16_t> corruptEepromAddress = std::nullopt;
+    // A fault: the cable comes out once this many bytes have gone into the EEPROM through
+    // the loader; from then on every transfer ends with NoDevice until the next plug.
+    std::optional<std::size_t> cablePulledAfterEepromBytes = std::nullopt;
+    // The program the host loads as its loader, record by record.
+    std::vector<RamRecord> loaderImage{};
+    // The board behind the bridge when its EEPROM boots the board firmware; the firmware
+    // field follows the image's idProduct.
+    BoardOptions board{};
+    std::shared_ptr<StreamSink> streamSink = std::make_shared<AcceptingStreamSink>();
+};
+
+// An EEPROM image whose header names these identifiers, with nothing after the header: what
+// a test needs to make a board boot as a given device.
+std::vector<std::uint8_t> BootImageHeader(std::uint8_t marker, std::uint16_t vendorId,
+                                          std::uint16_t productId);
+
+class Fx2Bridge final : public EmulatedDevice {
+public:
+    explicit Fx2Bridge(BridgeOptions options);
+
+    link::DeviceDescriptorBytes DeviceDescriptor() const override;
+    std::vector<link::EndpointDescriptor> Endpoints() const override;
+    bool AccessDenied() const override { return m_options.board.accessDenied; }
+    void PowerOn() override;
+    void Submit(const std::shared_ptr<DeviceTransfer>& transfer) override;
+
+    // What tests look at; safe from any thread.
+    std::vector<std::uint8_t> EepromContent() const;  // empty without an EEPROM
+    bool LoaderRunning() const;
+    bool CpuHeldInReset() const;
+    // The board firmware booted at the last power-on, or nullptr.
+    std::shared_ptr<BoardFirmware> Board() const;
+
+private:
+    enum class Program { None, Board, Loader, Unknown };
+
+    void Boot();
+    void LoadRam(DeviceTransfer& transfer);
+    void WriteCpucs(std::uint8_t value);
+    bool RamHoldsLoader() const;
+    // The byte array behind a 0xA0 range, or nullptr when the range is not RAM.
+    std::uint8_t* RamAt(std::uint16_t address, std::size_t length);
+
+    const BridgeOptions m_options;
+    const LoaderModel m_loader;
+
+    // Guards everything below: the downloader's thread programs while tests look.
+    mutable std::mutex m_mutex;
+    std::optional<I2cEeprom> m_eeprom;
+    std::optional<std::size_t> m_writeBudget;
+    bool m_cablePulled = false;
+    std::array<std::uint8_t, 0x4000> m_programRam{};
+    std::array<std::uint8_t, 0x200> m_scratchRam{};
+    std::uint8_t m_cpucs = 0;
+    Program m_program = Program::None;
+    std::optional<StandardDescriptors> m_defaultDevice;  // when no board firmware booted
+    std::shared_ptr<BoardFirmware> m_board;
+};
+
+}  // namespace velmor8::sim
