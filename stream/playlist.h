@@ -1,0 +1,92 @@
+// The playlist's behaviour, free of any toolkit: the entries, the current track, the
+// picture buttons' actions and the stream of the current track, which it starts with a
+// PlaylistFeeder and stops with the DACs muted around the end. Everything here runs on the
+// user-interface thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/register_image.h"
+#include "core/time_source.h"
+#include "core/user_messages.h"
+#include "link/board_protocol.h"
+#include "stream/playlist_feeder.h"
+#include "stream/playlist_view.h"
+#include "stream/stream_engine.h"
+
+namespace velmor8::stream {
+
+inline constexpr const char* kSettingClocksText = "Setting clocks.";
+inline constexpr const char* kStreamPlayingText = "Stream Playing";
+inline constexpr const char* kStreamPausedText = "Stream Paused";
+inline constexpr const char* kShuttingDownText = "Shutting down stream.";
+
+// Everything the playlist works with. forceTwoChannel outlives the playlist window, so the
+// box keeps its state from one opening to the next.
+struct PlaylistContext {
+    StreamState& state;
+    core::ControlState& control;
+    link::BoardProtocol& protocol;
+    core::TimeSource& time;
+    core::UserMessages& messages;
+    PlaylistView& view;
+    SharedValue& forceTwoChannel;
+    // Runs on the feeder thread when a track has played to its end; the window answers with
+    // Next on its own thread.
+    std::function<void()> trackEnded;
+};
+
+class Playlist {
+public:
+    // As the window opens: no entries, the first track current, nothing playing.
+    explicit Playlist(const PlaylistContext& context);
+    // Stops a stream still running.
+    ~Playlist();
+    Playlist(const Playlist&) = delete;
+    Playlist& operator=(const Playlist&) = delete;
+
+    // The picture buttons, the list's double-click and the box.
+    void AddFiles();
+    void RemoveSelected();
+    void Previous();
+    void Next();  // also when a track has ended
+    void PlaySelected();
+    void PlayCurrentTrack();
+    void StopStream();
+    void TogglePause();
+    void SetForceTwoChannel(bool on) { m_context.forceTwoChannel.Set(on); }
+    // The window is closing: the stream stops, the rows go, and the main window may use the
+    // serial format and the playlist button again.
+    void Close();
+
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    int CurrentTrack() const { return m_currentTrack; }
+    const std::string& CurrentTrackPath() const { return m_currentTrackPath; }
+    bool Running() const { return m_running.IsSet(); }
+    bool Paused() const { return m_paused.IsSet(); }
+
+private:
+    // Opens the current entry's file; false, with the user told why, when it cannot play.
+    bool OpenCurrentTrack();
+    void SelectCurrent();
+    void WriteModeControl1();
+
+    PlaylistContext m_context;
+    std::vector<std::string> m_rows;
+    int m_currentTrack = 0;
+    std::string m_currentTrackPath;
+    std::unique_ptr<SoundFile> m_openedTrack;
+
+    // Written here, on the user-interface thread; read by the feeder once per frame.
+    SharedValue m_running{0};
+    SharedValue m_paused{0};
+    // Replaced only once the stream it fed has ended.
+    std::unique_ptr<PlaylistFeeder> m_feeder;
+    StreamEngine m_engine;
+};
+
+}  // namespace velmor8::stream

@@ -1,0 +1,63 @@
+#include "stream/playlist_feeder.h"
+
+#include <algorithm>
+
+namespace velmor8::stream {
+
+void SpreadChannels(Frame& frame, int channels, bool forceTwoChannel) {
+    if (channels == 1) {
+        std::fill(frame.begin() + 1, frame.end(), frame[0]);
+    } else if (channels == 2 || forceTwoChannel) {
+        for (std::size_t i = 2; i < frame.size(); ++i)
+            frame[i] = frame[i % 2];
+    }
+}
+
+PlaylistFeeder::PlaylistFeeder(const StreamState& state, PlaylistSwitches switches,
+                               std::unique_ptr<SoundFile> track, std::function<void()> trackEnded)
+    : m_state(state),
+      m_switches(switches),
+      m_track(std::move(track)),
+      m_trackEnded(std::move(trackEnded)),
+      m_fileFrame(static_cast<std::size_t>(std::max(m_track->Channels(), 1))),
+      m_readBuffer(m_fileFrame.size()) {}
+
+bool PlaylistFeeder::NextFrame() {
+    if (m_switches.paused.IsSet()) {
+        m_frame.fill(0);
+        return true;
+    }
+    // libsndfile zeroes what it could not read; the samples it did not read keep the values
+    // they had, so the end of a file holds its last frame.
+    const std::size_t read = m_track->Read(m_readBuffer);
+    std::copy_n(m_readBuffer.begin(), read, m_fileFrame.begin());
+    const std::size_t kept = std::min(m_fileFrame.size(), m_frame.size());
+    std::copy_n(m_fileFrame.begin(), kept, m_frame.begin());
+    // Spreading may have filled these for the frame before; a file without them gives 0.
+    std::fill(m_frame.begin() + static_cast<std::ptrdiff_t>(kept), m_frame.end(), 0);
+    SpreadChannels(m_frame, m_track->Channels(), m_switches.forceTwoChannel.IsSet());
+    return read > 0;
+}
+
+StreamFeeder::Fill PlaylistFeeder::FillBlock(StreamBlock block) {
+    const int rate = m_state.StreamSampleRate.Load();
+    std::span<std::uint8_t> rest(block);
+    while (!rest.empty()) {
+        if (!m_switches.running.IsSet())
+            return Fill::Interrupted;
+        m_lastReadGotSamples = NextFrame();
+        rest = EncodeFrame(m_frame, rate, rest);
+    }
+    if (m_lastReadGotSamples)
+        return Fill::More;
+    m_ended = true;
+    return Fill::Last;
+}
+
+void PlaylistFeeder::Finish() {
+    m_track.reset();
+    if (m_ended && m_trackEnded)
+        m_trackEnded();
+}
+
+}  // namespace velmor8::stream

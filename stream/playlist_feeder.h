@@ -1,0 +1,58 @@
+// The playlist's source for a stream: the open track read one frame at a time straight into
+// the stream byte format, with the pause and "Force 2 Channel" switches looked at once per
+// frame. Nothing is decoded ahead.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "stream/sound_file.h"
+#include "stream/stream_feeder.h"
+#include "stream/stream_state.h"
+
+namespace velmor8::stream {
+
+// Spreads a frame read from a file with this many channels over the eight samples: mono on
+// all eight; stereo, or any file while forceTwoChannel is set, left on the even samples and
+// right on the odd; three to eight channels as read.
+void SpreadChannels(Frame& frame, int channels, bool forceTwoChannel);
+
+// The switches the user-interface thread changes while the feeder runs; each is read once
+// per frame.
+struct PlaylistSwitches {
+    const SharedValue& running;          // PlaylistRunning
+    const SharedValue& paused;           // StreamPaused
+    const SharedValue& forceTwoChannel;  // ForceTwoChannel
+};
+
+class PlaylistFeeder final : public StreamFeeder {
+public:
+    // trackEnded runs on the feeder thread, after the sender has ended, when the file ran out
+    // (not after a stop).
+    PlaylistFeeder(const StreamState& state, PlaylistSwitches switches,
+                   std::unique_ptr<SoundFile> track, std::function<void()> trackEnded);
+
+    Fill FillBlock(StreamBlock block) override;
+    // Closes the track and tells the playlist when it ended by itself.
+    void Finish() override;
+
+private:
+    // Reads the next frame into m_frame as the switches say; false at the end of the file.
+    bool NextFrame();
+
+    const StreamState& m_state;
+    PlaylistSwitches m_switches;
+    std::unique_ptr<SoundFile> m_track;
+    std::function<void()> m_trackEnded;
+    // Sized by the file's channel count, so a file with more than eight channels is read a
+    // whole frame at a time; only its first eight reach the board. A short read leaves the
+    // rest as the frame before had it.
+    std::vector<std::int32_t> m_fileFrame;
+    std::vector<std::int32_t> m_readBuffer;
+    Frame m_frame{};
+    bool m_lastReadGotSamples = true;
+    bool m_ended = false;
+};
+
+}  // namespace velmor8::stream

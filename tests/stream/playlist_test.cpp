@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/register_map.h"
+#include "stream/playlist_entries.h"
+#include "tests/stream/playlist_world.h"
+#include "tests/stream/test_wav_files.h"
+
+namespace velmor8::testing {
+namespace {
+
+using stream::kCouldNotOpenText;
+using stream::kEmptyListText;
+using stream::kNotConvertedText;
+using stream::kNotSupportedText;
+
+// Long enough that the ring fills and the sender streams as usual.
+constexpr std::int64_t kLongTrackBlocks = 80;
+
+std::int64_t FramesOfBlocks(std::int64_t blocks, int rate) {
+    return blocks * static_cast<std::int64_t>(stream::FramesPerBlock(rate));
+}
+
+// The frame the board must play for frame f of a TestSample file.
+using Mapping = std::function<sim::Frame(SampleFormat, std::int64_t)>;
+
+sim::Frame Expected(SampleFormat format, std::int64_t frame, std::initializer_list<int> from) {
+    sim::Frame expected{};
+    int sample = 0;
+    for (int channel : from) {
+        expected[static_cast<std::size_t>(sample++)] =
+            channel < 0 ? 0 : TestSample(format, frame, channel);
+    }
+    return expected;
+}
+
+// Holds the heard frames against the file's from its first frame on. The stream's last
+// blocks are never sent and the silence block ends it, so the heard audio is a prefix of the
+// file followed by silence; at least `atLeast` frames of the file must have been heard.
+void ExpectHeardPrefix(const std::vector<sim::Frame>& heard, SampleFormat format,
+                       std::int64_t fileFrames, const Mapping& mapping, std::int64_t atLeast) {
+    std::int64_t matched = 0;
+    while (matched < static_cast<std::int64_t>(heard.size())) {
+        const std::int64_t source = std::min(matched, fileFrames - 1);
+        if (heard[static_cast<std::size_t>(matched)] != mapping(format, source))
+            break;
+        ++matched;
+    }
+    ASSERT_GE(matched, atLeast) << "first difference at frame " << matched;
+    for (auto f = static_cast<std::size_t>(matched); f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], sim::Frame{}) << "frame " << f << " is neither the file nor silence";
+}
+
+TEST(PlaylistEntries, RowsShowTheEndingTwoBlanksAndThePath) {
+    EXPECT_EQ(stream::RowText("C:\\a.wav"), "wav  C:\\a.wav");
+    EXPECT_EQ(stream::PathOfRow("wav  C:\\a.wav"), "C:\\a.wav");
+    EXPECT_EQ(stream::PathOfRow(stream::RowText("/music/träume.wav")), "/music/träume.wav");
+}
+
+TEST(PlaylistAddFiles, TakesExactlyLowerCaseWavMp3AndCdaInTheDialogsOrder) {
+    PlaylistWorld world;
+    world.Add({"/m/song.wav", "/m/song.WAV", "/m/track01.cda", "/m/a.mp3", "/m/x.flac", "wa"});
+    EXPECT_EQ(world.view.rows, (std::vector<std::string>{"wav  /m/song.wav", "cda  /m/track01.cda",
+                                                         "mp3  /m/a.mp3"}));
+    EXPECT_EQ(world.messages.Texts(),
+              (std::vector<std::string>{kNotSupportedText, kNotSupportedText, kNotSupportedText}));
+    EXPECT_EQ(world.playlist.Count(), 3);
+    EXPECT_EQ(world.view.raised, 1);
+}
+
+// A refused play leaves everything stopped with the status line at "Setting clocks.".
+struct RefusedPlay {
+    const char* name;
+    std::string contents;  // the file as it lies on disk; "" makes no file at all
+    const char* message;
+};
+
+TEST(PlaylistOpenTrack, FilesThatCannotPlayAreRefusedWithTheirMessage) {
+    TestFolder folder;
+    const std::string wav = folder.Wav("good.wav", SampleFormat::Pcm16, 48000, 2, 1000);
+    std::string header;
+    {
+        std::ifstream in(wav, std::ios::binary);
+        header.assign(30, '\0');
+        in.read(header.data(), 30);
+    }
+    const std::vector<RefusedPlay> cases{
+        {"truncated.wav", header, kCouldNotOpenText},
+        {"text.wav", "These are not the samples you are looking for.\n", kCouldNotOpenText},
+        {"empty.wav", std::string(), kCouldNotOpenText},
+        {"missing.wav", "", kCouldNotOpenText},
+        {"song.mp3", "ID3", kNotConvertedText},
+        {"track01.cda", "RIFF", kNotConvertedText},
+    };
+    for (const RefusedPlay& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaylistWorld world;
+        std::string path = folder.File(c.name);
+        if (std::string(c.name) != "missing.wav")
+            folder.Bytes(c.name, c.contents);
+        world.Add({path});
+        world.playlist.PlayCurrentTrack();
+        EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_EQ(world.view.status, stream::kSettingClocksText);
+        EXPECT_FALSE(world.view.playing);
+        EXPECT_EQ(world.board->ClockRate(), 0) << "the clock is left alone";
+    }
+}
+
+TEST(PlaylistOpenTrack, AFileWithoutFramesIsRefused) {
+    TestFolder folder;
+    PlaylistWorld world;
+    world.Add({folder.Wav("silent.wav", SampleFormat::Pcm16, 44100, 2, 0)});
+    world.playlist.PlayCurrentTrack();
+    EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kCouldNotOpenText});
+    EXPECT_FALSE(world.playlist.Running());
+}
+
+TEST(PlaylistOpenTrack, AnEmptyListSaysSoForPlayNextAndPrevious) {
+    PlaylistWorld world;
+    world.playlist.PlayCurrentTrack();
+    world.playlist.Next();
+    world.playlist.Previous();
+    EXPECT_EQ(world.messages.Texts(),
+              (std::vector<std::string>{kEmptyListText, kEmptyListText, kEmptyListText}));
+}
+
+struct StreamCase {
+    const char* name;
+    SampleFormat format;
+    int rate;
+    int channels;
+    bool forceTwoChannel;
+    std::vector<int> from;  // the file channel behind each of S0..S7; -1 is silence
+};
+
+TEST(PlaylistStream, EveryLayoutReachesTheBoardBitExactOnItsChannels) {
+    const std::vector<StreamCase> cases{
+        {"mono 16-bit at 48 kHz", SampleFormat::Pcm16, 48000, 1, false, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"stereo 24-bit at 44.1 kHz",
+         SampleFormat::Pcm24,
+         44100,
+         2,
+         false,
+         {0, 1, 0, 1, 0, 1, 0, 1}},
+        {"six channels 32-bit at 96 kHz",
+         SampleFormat::Pcm32,
+         96000,
+         6,
+         false,
+         {0, 1, 2, 3, 4, 5, -1, -1}},
+        {"six channels forced to two at 88.2 kHz",
+         SampleFormat::Pcm16,
+         88200,
+         6,
+         true,
+         {0, 1, 0, 1, 0, 1, 0, 1}},
+        {"ten channels float at 192 kHz",
+         SampleFormat::Float,
+         192000,
+         10,
+         false,
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    TestFolder folder;
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaylistWorld world;
+        world.forceTwoChannel.Set(c.forceTwoChannel);
+        const std::int64_t frames = FramesOfBlocks(kLongTrackBlocks, c.rate);
+        world.Add({folder.Wav(std::string(c.name) + ".wav", c.format, c.rate, c.channels, frames)});
+        world.playlist.PlayCurrentTrack();
+        EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+        EXPECT_TRUE(world.view.playing);
+        EXPECT_EQ(world.state.StreamSampleRate.Load(), c.rate);
+        EXPECT_EQ(world.board->ClockRate(), c.rate);
+        ASSERT_TRUE(world.WaitForTrackEnd());
+
+        const Mapping mapping = [&](SampleFormat format, std::int64_t f) {
+            sim::Frame expected{};
+            for (std::size_t s = 0; s < expected.size(); ++s)
+                expected[s] = c.from[s] < 0 ? 0 : TestSample(format, f, c.from[s]);
+            return expected;
+        };
+        // Blocks that were filled but not yet queued when the track ended are not sent.
+        ExpectHeardPrefix(world.HeardAfterStop(), c.format, frames, mapping,
+                          FramesOfBlocks(kLongTrackBlocks - 33, c.rate));
+        EXPECT_TRUE(world.messages.Texts().empty());
+    }
+}
+
+TEST(PlaylistStream, ATrackShorterThanTheRingPlaysWholeAndTheNextFollows) {
+    TestFolder folder;
+    PlaylistWorld world;
+    constexpr std::int64_t kShortFrames = 1000;
+    world.Add({folder.Wav("short.wav", SampleFormat::Pcm16, 96000, 2, kShortFrames),
+               folder.Wav("long.wav", SampleFormat::Pcm16, 48000, 1,
+                          FramesOfBlocks(kLongTrackBlocks, 48000))});
+    world.playlist.PlayCurrentTrack();
+    ASSERT_TRUE(world.WaitForTrackEnd());
+    world.playlist.Next();  // what the window does for the track's end
+    EXPECT_EQ(world.playlist.CurrentTrack(), 1);
+    EXPECT_TRUE(world.playlist.Running());
+    EXPECT_EQ(world.board->ClockRate(), 48000);
+    EXPECT_EQ(world.view.selected, 1);
+    world.playlist.StopStream();
+    EXPECT_TRUE(world.player->WaitUntilIdle(std::chrono::seconds(30)));
+
+    // The short track went out whole, its last block padded with its last frame.
+    const std::vector<sim::Frame> heard = world.player->Heard().RecordedFrames();
+    const Mapping stereo = [](SampleFormat format, std::int64_t f) {
+        return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
+    };
+    ASSERT_GE(heard.size(), stream::FramesPerBlock(96000) * 3);
+    for (std::size_t f = 0; f < stream::FramesPerBlock(96000) * 3; ++f) {
+        ASSERT_EQ(heard[f],
+                  stereo(SampleFormat::Pcm16,
+                         std::min<std::int64_t>(static_cast<std::int64_t>(f), kShortFrames - 1)))
+            << "frame " << f;
+    }
+}
+
+TEST(PlaylistStream, PauseSendsSilenceWithoutMovingInTheFile) {
+    TestFolder folder;
+    PlaylistWorld world;
+    const std::int64_t frames = FramesOfBlocks(kLongTrackBlocks, 96000);
+    world.Add({folder.Wav("paused.wav", SampleFormat::Pcm24, 96000, 2, frames)});
+    // Pause before play: the play starts paused while the status line says it plays.
+    world.playlist.TogglePause();
+    EXPECT_EQ(world.view.status, stream::kStreamPausedText);
+    world.playlist.PlayCurrentTrack();
+    EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+    EXPECT_TRUE(world.view.paused);
+    // The whole ring is silence by the time the sender starts.
+    ASSERT_TRUE(WaitUntil([&] { return world.state.StreamGo.IsSet(); }));
+    world.playlist.TogglePause();
+    EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+    EXPECT_FALSE(world.view.paused);
+    ASSERT_TRUE(world.WaitForTrackEnd());
+
+    std::vector<sim::Frame> heard = world.HeardAfterStop();
+    const auto firstSound = std::find_if(heard.begin(), heard.end(),
+                                         [](const sim::Frame& f) { return f != sim::Frame{}; });
+    EXPECT_GE(firstSound - heard.begin(),
+              static_cast<std::ptrdiff_t>(stream::FramesPerBlock(96000) * 32));
+    heard.erase(heard.begin(), firstSound);
+    const Mapping stereo = [](SampleFormat format, std::int64_t f) {
+        return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
+    };
+    ExpectHeardPrefix(heard, SampleFormat::Pcm24, frames, stereo, FramesOfBlocks(8, 96000));
+}
+
+TEST(PlaylistStop, MutesAroundTheEndAndKeepsTheUsersMute) {
+    TestFolder folder;
+    for (const bool userMuted : {false, true}) {
+        SCOPED_TRACE(userMuted ? "muted by the user" : "not muted");
+        PlaylistWorld world;
+        world.control.RegisterImage[core::kModeControl1] = 0x1E | (userMuted ? 1 : 0);
+        world.Add({folder.Wav("stop.wav", SampleFormat::Pcm16, 96000, 2,
+                              FramesOfBlocks(kLongTrackBlocks, 96000))});
+        world.playlist.PlayCurrentTrack();
+        world.time.ClearSleeps();
+        world.playlist.StopStream();
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_TRUE(world.state.FeederFinished.IsSet());
+        EXPECT_EQ(world.time.Sleeps(), (std::vector<int>{500, 500}));
+        EXPECT_EQ(world.view.status, "");
+        EXPECT_FALSE(world.view.playing);
+        EXPECT_EQ(world.control.RegisterImage[core::kModeControl1], 0x1E | (userMuted ? 1 : 0));
+        EXPECT_EQ(world.board->DacRegisterContents()[core::kModeControl1],
+                  0x1E | (userMuted ? 1 : 0));
+        EXPECT_EQ(world.tracksEnded.load(), 0) << "a stop is no track end";
+    }
+}
+
+TEST(PlaylistNavigation, NextAndPreviousWrapAndTheClockIsProgrammedForEveryTrack) {
+    TestFolder folder;
+    PlaylistWorld world;
+    std::vector<std::string> paths;
+    for (int k = 0; k < 3; ++k) {
+        paths.push_back(folder.Wav("t" + std::to_string(k) + ".wav", SampleFormat::Pcm16, 96000, 2,
+                                   FramesOfBlocks(kLongTrackBlocks, 96000)));
+    }
+    world.Add(paths);
+    world.playlist.Previous();  // from the first entry to the last
+    EXPECT_EQ(world.playlist.CurrentTrack(), 2);
+    EXPECT_EQ(world.playlist.CurrentTrackPath(), paths[2]);
+    EXPECT_EQ(world.view.selected, 2);
+    EXPECT_TRUE(world.playlist.Running());
+    world.playlist.Next();  // from the last entry to the first
+    EXPECT_EQ(world.playlist.CurrentTrack(), 0);
+    EXPECT_EQ(world.playlist.CurrentTrackPath(), paths[0]);
+    EXPECT_TRUE(world.playlist.Running());
+    world.playlist.StopStream();
+
+    // Every programming of the clock generator starts by holding it with 03 FF FF.
+    const std::vector<std::uint8_t> hold{0x03, 0xFF, 0xFF};
+    const std::vector<std::vector<std::uint8_t>> packets = world.board->OtherPackets();
+    const auto programmings = std::count(packets.begin(), packets.end(), hold);
+    EXPECT_EQ(programmings, 2) << "the same rate twice is programmed twice";
+}
+
+TEST(PlaylistRemove, RemovingAnEntryBeforeTheCurrentOneKeepsItsNumber) {
+    PlaylistWorld world;
+    world.Add({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"});
+    world.playlist.Next();  // b is current; it cannot play, which does not matter here
+    world.messages.Clear();
+    world.view.selected = 0;
+    world.playlist.RemoveSelected();
+    EXPECT_EQ(world.view.rows, (std::vector<std::string>{"mp3  /m/b.mp3", "mp3  /m/c.mp3"}));
+    EXPECT_EQ(world.playlist.CurrentTrack(), 1);
+    world.playlist.PlayCurrentTrack();
+    EXPECT_EQ(world.playlist.CurrentTrackPath(), "/m/c.mp3");
+}
+
+TEST(PlaylistRemove, RemovingThePlayingEntryStopsItsStream) {
+    TestFolder folder;
+    PlaylistWorld world;
+    world.Add({folder.Wav("a.wav", SampleFormat::Pcm16, 96000, 2,
+                          FramesOfBlocks(kLongTrackBlocks, 96000)),
+               "/m/b.mp3"});
+    world.playlist.PlayCurrentTrack();
+    world.view.selected = 0;
+    world.playlist.RemoveSelected();
+    EXPECT_FALSE(world.playlist.Running());
+    EXPECT_EQ(world.view.rows, std::vector<std::string>{"mp3  /m/b.mp3"});
+    EXPECT_EQ(world.playlist.CurrentTrack(), 0);
+}
+
+TEST(PlaylistNavigation, PreviousOnAnEmptyListLeavesAListThatPlaysItsFirstEntry) {
+    TestFolder folder;
+    PlaylistWorld world;
+    world.playlist.Previous();
+    world.Add({"/m/first.mp3"});
+    world.playlist.PlayCurrentTrack();
+    EXPECT_EQ(world.playlist.CurrentTrack(), 0);
+    EXPECT_EQ(world.messages.Texts().back(), kNotConvertedText);
+}
+
+TEST(PlaylistAddFiles, AddingPausesAPlayingStreamAndResumesAPausedOne) {
+    TestFolder folder;
+    PlaylistWorld world;
+    world.Add({folder.Wav("a.wav", SampleFormat::Pcm16, 96000, 2,
+                          FramesOfBlocks(kLongTrackBlocks, 96000))});
+    world.playlist.PlayCurrentTrack();
+    world.Add({});
+    EXPECT_TRUE(world.playlist.Paused());
+    EXPECT_EQ(world.view.status, stream::kStreamPausedText);
+    world.Add({});
+    EXPECT_FALSE(world.playlist.Paused());
+    EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+}
+
+TEST(PlaylistClose, StopsClearsTheRowsAndUnlocksTheSerialFormat) {
+    TestFolder folder;
+    PlaylistWorld world;
+    world.state.PlaylistOpen.Set(true);
+    world.state.SerialFormatLocked.Set(true);
+    world.Add({folder.Wav("a.wav", SampleFormat::Pcm16, 96000, 2,
+                          FramesOfBlocks(kLongTrackBlocks, 96000)),
+               "/m/b.mp3"});
+    world.playlist.PlayCurrentTrack();
+    world.playlist.Close();
+    EXPECT_FALSE(world.playlist.Running());
+    EXPECT_TRUE(world.view.rows.empty());
+    EXPECT_FALSE(world.state.PlaylistOpen.IsSet());
+    EXPECT_FALSE(world.state.SerialFormatLocked.IsSet());
+}
+
+}  // namespace
+}  // namespace velmor8::testing
