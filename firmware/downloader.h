@@ -103,7 +103,7 @@ private:
     void ProgrammingThread(int count);
     void ProgramDevice(int row);
     void LoadAndStartLoader(link::CUsbControlEndpoint& control, int row);
-    bool FindEeprom(link::CUsbControlEndpoint& control);
+    bool EepromAnswersAfterErase(link::CUsbControlEndpoint& control);
     void WriteFile(link::CUsbControlEndpoint& control);
     std::size_t ReadBack(link::CUsbControlEndpoint& control);
     void Progress(int row, int value);

@@ -70,7 +70,6 @@ void Fx2Bridge::PowerOn() {
         m_programRam.fill(0);
         m_scratchRam.fill(0);
         m_cablePulled = false;
-        m_writeBudget = m_options.cablePulledAfterEepromBytes;
         Boot();
         board = m_board;
     }
@@ -131,8 +130,10 @@ void Fx2Bridge::Submit(const std::shared_ptr<DeviceTransfer>& transfer) {
         if (control && m_program == Program::Loader) {
             I2cEeprom* eeprom = m_eeprom ? &*m_eeprom : nullptr;
             const bool answered = m_loader.Answer(*transfer, eeprom, m_writeBudget);
-            if (m_writeBudget && *m_writeBudget == 0)
+            if (m_writeBudget && *m_writeBudget == 0) {
                 m_cablePulled = true;
+                m_writeBudget.reset();  // once in the bridge's life
+            }
             if (!answered)
                 transfer->Fail(link::TransferStatus::Stalled);
             return;

@@ -45,7 +45,8 @@ struct BridgeOptions {
     // A fault: this EEPROM cell stores every byte written to it inverted.
     std::optional<std::uint16_t> corruptEepromAddress = std::nullopt;
     // A fault: the cable comes out once this many bytes have gone into the EEPROM through
-    // the loader; from then on every transfer ends with NoDevice until the next plug.
+    // the loader; from then on every transfer ends with NoDevice until the next plug. It
+    // happens once: plugged in again, the bridge works.
     std::optional<std::size_t> cablePulledAfterEepromBytes = std::nullopt;
     // The program the host loads as its loader, record by record.
     std::vector<RamRecord> loaderImage{};

@@ -1,0 +1,248 @@
+#include "firmware/downloader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "firmware/loader_image.h"
+
+namespace velmor8::firmware {
+namespace {
+
+using Control = link::CUsbControlEndpoint;
+
+constexpr std::uint8_t kRamLoadRequest = 0xA0;
+constexpr std::uint16_t kCpucsAddress = 0xE600;
+constexpr std::uint8_t kCpuHeld = 0x01;
+constexpr std::uint8_t kCpuRunning = 0x00;
+constexpr std::uint8_t kNoEepromByte = 0xCD;
+constexpr std::uint8_t kErased = 0xFF;
+constexpr std::size_t kNameCharacters = 16;
+
+std::string Hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+// One vendor request on endpoint 0; the bytes it moved.
+long VendorRequest(Control& control, Control::Direction direction, std::uint8_t request,
+                   std::uint16_t value, std::uint8_t* data, std::size_t length) {
+    control.Target = Control::Recipient::Device;
+    control.ReqType = Control::RequestType::Vendor;
+    control.Dir = direction;
+    control.ReqCode = request;
+    control.Value = value;
+    control.Index = 0;
+    long moved = static_cast<long>(length);
+    control.Transfer(data, moved);
+    return moved;
+}
+
+void LoadRam(Control& control, std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    VendorRequest(control, Control::Direction::ToDevice, kRamLoadRequest, address, data.data(),
+                  data.size());
+}
+
+void SetCpu(Control& control, std::uint8_t cpucs) {
+    VendorRequest(control, Control::Direction::ToDevice, kRamLoadRequest, kCpucsAddress, &cpucs, 1);
+}
+
+bool ReadsNoEeprom(Control& control) {
+    std::array<std::uint8_t, 2> probe{};
+    VendorRequest(control, Control::Direction::FromDevice, kEepromRequest, 0, probe.data(),
+                  probe.size());
+    return probe[0] == kNoEepromByte && probe[1] == kNoEepromByte;
+}
+
+// EEPROM writes from this address, in pieces the host is allowed to send.
+void WriteEeprom(Control& control, std::size_t address, std::span<std::uint8_t> bytes) {
+    for (std::size_t done = 0; done < bytes.size(); done += kLongestControlTransfer) {
+        const std::size_t piece = std::min(kLongestControlTransfer, bytes.size() - done);
+        VendorRequest(control, Control::Direction::ToDevice, kEepromRequest,
+                      static_cast<std::uint16_t>(address + done), bytes.data() + done, piece);
+    }
+}
+
+}  // namespace
+
+Downloader::Downloader(link::UsbBackend& usb, FirmwareFile file, ReportChannel& reports)
+    : m_reports(reports),
+      m_device(usb),
+      m_file(std::move(file.bytes)),
+      m_readBack(m_file.size()) {}
+
+Downloader::~Downloader() {
+    m_stopRequested.store(true, std::memory_order_release);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_device.Close();
+}
+
+void Downloader::FillList() {
+    m_count = std::min(m_device.GetDeviceCount(), kMaxListedDevices);
+    m_rows.fill(DeviceRow{});
+    for (int index = 0; index < m_count; ++index) {
+        m_device.Open(index);
+        DeviceRow& row = m_rows[index];
+        const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
+        row.name = m_device.GetDeviceName().substr(0, kNameCharacters);
+        row.vendorId = Hex4(m_device.VendorId());
+        row.productId = Hex4(m_device.ProductId());
+        row.status = StatusText(deviceClass);
+        row.otherProduct = !ProgrammedWithoutOverwrite(deviceClass);
+        row.version = deviceClass == DeviceClass::RunningBoard ? ReadFirmwareVersion(m_device)
+                                                               : kNoVersionText;
+        m_device.Close();
+    }
+}
+
+bool Downloader::Start() {
+    if (m_busy)
+        return false;
+    // The last run posted its end and touches nothing more; this only collects the thread.
+    if (m_thread.joinable())
+        m_thread.join();
+    FillList();
+    m_busy = true;
+    m_deviceChanged.store(false, std::memory_order_release);
+    m_stopRequested.store(false, std::memory_order_release);
+    m_thread = std::thread(&Downloader::ProgrammingThread, this, m_count);
+    return true;
+}
+
+void Downloader::OnReport(const DownloadReport& report) {
+    if (report.kind == ReportKind::RunEnded) {
+        m_busy = false;
+        if (m_deviceChanged.load(std::memory_order_acquire))
+            FillList();
+        return;
+    }
+    if (report.row < 0 || report.row >= m_count)
+        return;
+    DeviceRow& row = m_rows[report.row];
+    row.progress = std::clamp(report.progress, 0, kProgressBars);
+    switch (report.kind) {
+        case ReportKind::Progress:
+            row.state = RowState::Programming;
+            break;
+        case ReportKind::EepromNotFound:
+            row.state = RowState::EepromNotFound;
+            row.status = "Failed: EEPROM not found";
+            break;
+        case ReportKind::VerificationFailed:
+            row.state = RowState::VerificationFailed;
+            row.status = "Failed: error in firmware verification";
+            break;
+        case ReportKind::Finished:
+            row.state = RowState::Finished;
+            row.status = "Finished, need power cycle";
+            break;
+        case ReportKind::RunEnded:
+            break;
+    }
+}
+
+void Downloader::OnDeviceChange() {
+    m_deviceChanged.store(true, std::memory_order_release);
+    if (!m_busy)
+        FillList();
+}
+
+void Downloader::RequestStop() {
+    m_stopRequested.store(true, std::memory_order_release);
+}
+
+void Downloader::SetOverwrite(bool overwrite) {
+    m_overwrite.store(overwrite, std::memory_order_release);
+}
+
+void Downloader::ProgrammingThread(int count) {
+    for (int row = 0; row < count; ++row) {
+        if (m_deviceChanged.load(std::memory_order_acquire) ||
+            m_stopRequested.load(std::memory_order_acquire)) {
+            break;
+        }
+        m_device.Open(row);
+        if (!m_device.ControlEndpoint())
+            break;
+        const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
+        if (ProgrammedWithoutOverwrite(deviceClass) || Overwrite())
+            ProgramDevice(row);
+        m_device.Close();
+    }
+    m_device.Close();
+    m_reports.Post({ReportKind::RunEnded, 0, 0});
+}
+
+void Downloader::ProgramDevice(int row) {
+    Control& control = *m_device.ControlEndpoint();
+    LoadAndStartLoader(control, row);
+    const bool answered = !ReadsNoEeprom(control);
+    Progress(row, kProgressEepromProbed);
+    if (!answered && !EepromAnswersAfterErase(control)) {
+        m_reports.Send({ReportKind::EepromNotFound, row, 0});
+        return;
+    }
+    WriteFile(control);
+    Progress(row, kProgressWritten);
+    const std::size_t readBack = ReadBack(control);
+    Progress(row, kProgressReadBack);
+    const bool same = readBack == m_file.size() && m_readBack == m_file;
+    m_reports.Send({same ? ReportKind::Finished : ReportKind::VerificationFailed, row, 0});
+}
+
+void Downloader::LoadAndStartLoader(Control& control, int row) {
+    SetCpu(control, kCpuHeld);
+    const std::span<const LoaderRecord> records = LoaderImage();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        LoadRam(control, static_cast<std::uint16_t>(records[k].address & 0xFFFF),
+                records[k].bytes);
+        Progress(row, static_cast<int>(k));
+    }
+    SetCpu(control, kCpuRunning);
+    Progress(row, kProgressLoaderStarted);
+}
+
+// An EEPROM that happens to hold 0xCD 0xCD at its start reads like none at all; after 0xFF
+// 0xFF has gone there a real part reads differently.
+bool Downloader::EepromAnswersAfterErase(Control& control) {
+    std::array<std::uint8_t, 2> erased{kErased, kErased};
+    VendorRequest(control, Control::Direction::ToDevice, kEepromRequest, 0, erased.data(),
+                  erased.size());
+    return !ReadsNoEeprom(control);
+}
+
+// The image's first byte tells the bridge at boot whether to load it. It goes in last, and
+// until then the EEPROM starts with 0xFF, so a write cut short by a pulled cable or a crash
+// leaves a bridge that boots blank and can be programmed again, never a half-new image that
+// the bridge tries to run.
+void Downloader::WriteFile(Control& control) {
+    if (m_file.empty())
+        return;
+    std::vector<std::uint8_t> image = m_file;
+    image[0] = kErased;
+    WriteEeprom(control, 0, image);
+    std::array<std::uint8_t, 1> marker{m_file[0]};
+    WriteEeprom(control, 0, marker);
+}
+
+std::size_t Downloader::ReadBack(Control& control) {
+    std::size_t total = 0;
+    for (std::size_t done = 0; done < m_readBack.size(); done += kLongestControlTransfer) {
+        const std::size_t piece = std::min(kLongestControlTransfer, m_readBack.size() - done);
+        const long moved =
+            VendorRequest(control, Control::Direction::FromDevice, kEepromRequest,
+                          static_cast<std::uint16_t>(done), m_readBack.data() + done, piece);
+        total += static_cast<std::size_t>(std::max(moved, 0L));
+        if (static_cast<std::size_t>(std::max(moved, 0L)) < piece)
+            break;
+    }
+    return total;
+}
+
+void Downloader::Progress(int row, int value) {
+    m_reports.Send({ReportKind::Progress, row, value});
+}
+
+}  // namespace velmor8::firmware

@@ -1,0 +1,132 @@
+// A world for the downloader tests: bridges on the emulated bus that know our loader's
+// records, and a stand-in for the user-interface thread that handles the programming
+// thread's reports in order while the thread waits, as the dialog does.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "firmware/downloader.h"
+#include "firmware/loader_image.h"
+#include "sim/emulated_bus.h"
+#include "sim/fx2_bridge.h"
+
+namespace velmor8::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::vector<sim::RamRecord> LoaderRamImage() {
+    std::vector<sim::RamRecord> records;
+    for (const firmware::LoaderRecord& record : firmware::LoaderImage()) {
+        records.push_back({static_cast<std::uint16_t>(record.address),
+                           Bytes(record.bytes.begin(), record.bytes.end())});
+    }
+    return records;
+}
+
+// A firmware file of this length: a 0xC2 header naming the current board, then a pattern.
+inline Bytes CurrentFirmwareImage(std::size_t length = 3000) {
+    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7215);
+    image.resize(length);
+    for (std::size_t i = 8; i < length; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    return image;
+}
+
+// Reports go into a queue; the test's thread, standing for the user-interface thread, hands
+// each to the downloader and only then lets a waiting Send return.
+class ReportPump final : public firmware::ReportChannel {
+public:
+    void Send(const firmware::DownloadReport& report) override {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t ticket = ++m_queued;
+        m_queue.push_back(report);
+        m_signal.notify_all();
+        m_signal.wait(lock, [&] { return m_handled >= ticket; });
+    }
+    void Post(const firmware::DownloadReport& report) override {
+        std::lock_guard lock(m_mutex);
+        ++m_queued;
+        m_queue.push_back(report);
+        m_signal.notify_all();
+    }
+
+    // Handles reports until the run's end; beforeEach runs first for each report, on this
+    // thread, as a user's action between two messages would.
+    void RunToEnd(firmware::Downloader& downloader,
+                  const std::function<void(const firmware::DownloadReport&)>& beforeEach = {}) {
+        for (;;) {
+            firmware::DownloadReport report;
+            {
+                std::unique_lock lock(m_mutex);
+                m_signal.wait(lock, [&] { return !m_queue.empty(); });
+                report = m_queue.front();
+                m_queue.pop_front();
+            }
+            if (beforeEach)
+                beforeEach(report);
+            downloader.OnReport(report);
+            reports.push_back(report);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_handled;
+                m_signal.notify_all();
+            }
+            if (report.kind == firmware::ReportKind::RunEnded)
+                return;
+        }
+    }
+
+    // Every report handled so far, in order.
+    std::vector<firmware::DownloadReport> reports;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    std::deque<firmware::DownloadReport> m_queue;
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_handled = 0;
+};
+
+struct DownloaderWorld {
+    std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options = {}) {
+        options.loaderImage = LoaderRamImage();
+        auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
+        ids.push_back(bus.Plug(bridge));
+        bridges.push_back(bridge);
+        return bridge;
+    }
+    static sim::BridgeOptions Booting(std::uint16_t vendorId, std::uint16_t productId) {
+        sim::BridgeOptions options;
+        options.eepromContent = sim::BootImageHeader(0xC2, vendorId, productId);
+        return options;
+    }
+    std::unique_ptr<firmware::Downloader> MakeDownloader(Bytes file) {
+        auto downloader = std::make_unique<firmware::Downloader>(
+            bus, firmware::FirmwareFile{std::move(file)}, pump);
+        downloader->FillList();
+        return downloader;
+    }
+    // The EEPROM request's transfers, oldest first.
+    std::vector<sim::TraceEntry> EepromRequests(bool in) {
+        std::vector<sim::TraceEntry> found;
+        for (const sim::TraceEntry& entry : bus.Trace().Entries()) {
+            if (entry.endpoint == 0 && entry.setup && entry.setup->bRequest == 0xA9 &&
+                entry.in == in) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+    sim::EmulatedBus bus;
+    ReportPump pump;
+    std::vector<sim::DeviceId> ids;
+    std::vector<std::shared_ptr<sim::Fx2Bridge>> bridges;
+};
+
+}  // namespace velmor8::testing
