@@ -4,6 +4,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "stream/table_encoder.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmor8::stream {
 namespace {
 
@@ -72,28 +78,104 @@ inline void EncodeHalf(std::uint32_t l0, std::uint32_t l1, std::uint32_t l2, std
 }
 
 template <int kRepeat>
-void EncodeFrameAs(const Frame& frame, std::uint8_t* out) {
+void EncodeWithTables(const Frame& frame, std::uint8_t* out) {
     const auto sample = [&](int s) { return static_cast<std::uint32_t>(frame[s]); };
     EncodeHalf<kRepeat>(sample(1), sample(3), sample(5), sample(7), 0, out);
     EncodeHalf<kRepeat>(sample(0), sample(2), sample(4), sample(6), kWordSelectHigh,
                         out + 32 * kRepeat);
 }
 
+#if defined(__SSE2__)
+// The same transposition eight bit periods of all eight samples at a time: a 64-bit lane
+// holds one byte of every sample, one row per sample, and a bit-matrix transpose turns the
+// rows into bit periods. The rows are ordered S1, S3, S5, S7, S0, S2, S4, S6, so each period
+// comes out with the odd samples in its low nibble and the even ones in its high nibble.
+
+// Moves bit 8r + t of each 64-bit lane to 8t + r, in three exchanges of bit blocks.
+inline __m128i TransposeBits(__m128i x) {
+    __m128i t =
+        _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, 7)), _mm_set1_epi64x(0x00AA00AA00AA00AA));
+    x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, 7)));
+    t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, 14)), _mm_set1_epi64x(0x0000CCCC0000CCCC));
+    x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, 14)));
+    t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, 28)), _mm_set1_epi64x(0x00000000F0F0F0F0));
+    return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, 28)));
+}
+
+// The sixteen bytes in the opposite order: most significant bit first.
+inline __m128i ReverseBytes(__m128i x) {
+    x = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 1, 2, 3));
+    x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+    x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+template <int kRepeat>
+inline void StorePeriods(std::uint8_t* out, __m128i periods) {
+    if constexpr (kRepeat == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), periods);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(periods, periods));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(periods, periods));
+    }
+}
+
+template <int kRepeat>
+void EncodeWithSse2(const Frame& frame, std::uint8_t* out) {
+    const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(frame.data()));
+    const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(frame.data() + 4));
+    // Unpacking bytes, then pairs, then quadruples of (p, q) puts p's samples at rows 0, 4,
+    // 2, 6 and q's at rows 1, 5, 3, 7; these orders make the rows S1, S3, ..., S6.
+    const __m128i p = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 1, 0, 1)));
+    const __m128i q = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 3, 2, 3)));
+    const __m128i bytes01 = _mm_unpacklo_epi8(p, q);
+    const __m128i bytes23 = _mm_unpackhi_epi8(p, q);
+    const __m128i pairs0 = _mm_unpacklo_epi16(bytes01, bytes23);
+    const __m128i pairs1 = _mm_unpackhi_epi16(bytes01, bytes23);
+    // Lane k holds sample byte k of the eight rows; bytes 3 and 2 carry bit periods 0 to 15.
+    const __m128i sampleBytes01 = _mm_unpacklo_epi32(pairs0, pairs1);
+    const __m128i sampleBytes23 = _mm_unpackhi_epi32(pairs0, pairs1);
+    const __m128i first = ReverseBytes(TransposeBits(sampleBytes23));
+    const __m128i second = ReverseBytes(TransposeBits(sampleBytes01));
+
+    const __m128i lowNibble = _mm_set1_epi8(0x0F);
+    const __m128i wordSelect = _mm_set1_epi8(static_cast<char>(0x80));
+    const auto evenHalf = [&](__m128i periods) {
+        return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(periods, 4), lowNibble), wordSelect);
+    };
+    StorePeriods<kRepeat>(out, _mm_and_si128(first, lowNibble));
+    StorePeriods<kRepeat>(out + 16 * kRepeat, _mm_and_si128(second, lowNibble));
+    StorePeriods<kRepeat>(out + 32 * kRepeat, evenHalf(first));
+    StorePeriods<kRepeat>(out + 48 * kRepeat, evenHalf(second));
+}
+#endif
+
 }  // namespace
+
+void EncodeFrameWithTables(const Frame& frame, bool doubled, std::uint8_t* out) {
+    if (doubled) {
+        EncodeWithTables<2>(frame, out);
+    } else {
+        EncodeWithTables<1>(frame, out);
+    }
+}
 
 std::span<std::uint8_t> EncodeFrame(const Frame& frame, int sampleRate,
                                     std::span<std::uint8_t> out) {
     const std::size_t bytes = FrameBytes(sampleRate);
     if (out.size() < bytes)
         throw std::length_error("no room for a whole stream frame");
+#if defined(__SSE2__)
     if (DoublesBitPeriods(sampleRate)) {
-        EncodeFrameAs<2>(frame, out.data());
+        EncodeWithSse2<2>(frame, out.data());
     } else {
-        EncodeFrameAs<1>(frame, out.data());
+        EncodeWithSse2<1>(frame, out.data());
     }
+#else
+    EncodeFrameWithTables(frame, DoublesBitPeriods(sampleRate), out.data());
+#endif
     return out.subspan(bytes);
 }
-
 void FillSilenceBlock(StreamBlock block, int sampleRate) {
     // Word select is high in the second half of every frame: bit 5 of the byte's position
     // for 64-byte frames, bit 6 for 128-byte ones.

@@ -40,7 +40,7 @@ std::span<std::uint8_t> EncodeFrame(const Frame& frame, int sampleRate,
                                     std::span<std::uint8_t> out);
 
 // A block of zero samples: word select alternating in runs of 32 bytes (64 at 48000 Hz and
-// below), every data line low. Every stream that has played ends with one.
+// below), every data line low. The sender closes a stream that has played with it.
 void FillSilenceBlock(StreamBlock block, int sampleRate);
 
 }  // namespace velmor8::stream

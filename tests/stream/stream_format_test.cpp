@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "stream/table_encoder.h"
 #include "tests/stream/reference_codec.h"
 
 namespace velmor8::stream {
@@ -96,7 +97,7 @@ TEST(StreamFormat, FramesEncodeLineByLineMostSignificantBitFirst) {
     }
 }
 
-TEST(StreamFormat, FastEncoderMatchesThePlainRuleOnRandomFrames) {
+TEST(StreamFormat, FastEncodersMatchThePlainRuleOnRandomFrames) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::int32_t> anySample(INT_MIN, INT_MAX);
     std::vector<Frame> frames{{INT_MIN, INT_MAX, -1, 0, 1, INT_MIN, INT_MAX, -2}};
@@ -109,10 +110,14 @@ TEST(StreamFormat, FastEncoderMatchesThePlainRuleOnRandomFrames) {
     for (int rate : {44100, 48000, 88200, 192000}) {
         SCOPED_TRACE(rate);
         Bytes expected(FrameBytes(rate));
+        Bytes tables(FrameBytes(rate));
         for (const Frame& frame : frames) {
             testing::ReferenceEncode(frame, rate, expected.data());
             const Bytes fast = Encoded(frame, rate);
             ASSERT_EQ(fast, expected);
+            // The table encoder is the one on processors without SSE2.
+            EncodeFrameWithTables(frame, DoublesBitPeriods(rate), tables.data());
+            ASSERT_EQ(tables, expected);
             ASSERT_EQ(testing::ReferenceDecode(fast, rate), frame);
         }
     }
