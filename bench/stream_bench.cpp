@@ -80,7 +80,8 @@ public:
         while (!rest.empty()) {
             stream::Frame frame;
             frame.fill(m_table[m_position]);
-            m_position = (m_position + 1) % m_table.size();
+            if (++m_position == m_table.size())
+                m_position = 0;
             rest = stream::EncodeFrame(frame, kRate, rest);
         }
         return Fill::More;
