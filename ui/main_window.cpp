@@ -58,6 +58,10 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
 
     m_controls = BuildControls(*this, layout);
     SetTextColour(ControlAs<QLabel>(IDC_STATUS_LINE), QPalette::WindowText, kBlackText);
+    // The direct-access boxes show the two numbers they stand for, 0 until a register is
+    // read or written.
+    WriteInteger(IDC_ADDRESS, 0);
+    WriteInteger(IDC_DATA, 0);
     ConnectCommands();
     ConnectSliders();
 

@@ -102,7 +102,7 @@ QImage MainWindowSkin(bool automuteView) {
         DrawPanel(painter, PanelOf(control), QString::fromUtf8(control.caption));
     }
     if (automuteView)
-        DrawPanel(painter, ModeControlArea(), QStringLiteral("Automute Time and Threshold"));
+        DrawPanel(painter, ModeControlArea(), QStringLiteral("Time and Threshold"));
 
     for (const ControlTemplate& control : window.controls) {
         const bool shown = control.kind == ControlKind::VolumeSlider ||

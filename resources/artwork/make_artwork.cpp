@@ -8,7 +8,6 @@
 
 #include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/pictures.h"
-#include "ui/qt_tsan_suppressions.h"
 
 namespace velmor8::artwork {
 

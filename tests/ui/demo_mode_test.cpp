@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <fstream>
 #include <random>
 
 #include "core/main_window_ids.h"
+#include "stream/stream_format.h"
 #include "tests/controller/controller_world.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/recording_time_source.h"
@@ -139,6 +141,41 @@ TEST(DemoMode, TheBoardWindowPlugsUnplugsAndPowerCyclesTheBoard) {
     EXPECT_EQ(demo.StatusLine(), "USB Device Not Found");
     EXPECT_EQ(demo.Fact("State:"), "Unplugged");
     EXPECT_TRUE(demo.Button("Plug in").isEnabled());
+}
+
+TEST(DemoMode, TheBoardWindowShowsWhatTheBoardPlaysAndTheCaptureKeepsIt) {
+    Demo demo(DemoBoard::VmdA);
+    const auto heard = demo.startDirectory / "heard";
+    std::string error;
+    ASSERT_TRUE(demo.world.CaptureTo(heard, error)) << error;
+    demo.Open();
+    link::BoardProtocol& protocol = demo.window->Controller().Protocol();
+    protocol.SetBoardSampleRate(96000);
+
+    // One block of frames with channel 3 at half of full scale, -6 dBFS, the rest silent.
+    std::vector<std::uint8_t> block(stream::kStreamBlockBytes);
+    stream::Frame frame{};
+    frame[2] = 0x40000000;
+    std::span<std::uint8_t> rest(block);
+    for (std::size_t f = 0; f < stream::FramesPerBlock(96000); ++f)
+        rest = stream::EncodeFrame(frame, 96000, rest);
+    long length = static_cast<long>(block.size());
+    ASSERT_TRUE(protocol.Endpoints().stream->Transfer(block.data(), length));
+    ASSERT_TRUE(demo.world.Sink().WaitUntilIdle(std::chrono::seconds(5)));
+
+    demo.boardWindow->Refresh();
+    EXPECT_EQ(demo.Fact("Sample rate:"), "96,000 Hz");
+    EXPECT_NE(demo.Fact("Stream:"), "0 bytes/s");
+    EXPECT_EQ(demo.Fact("Underruns:"), "0");
+    const QList<QProgressBar*> meters = demo.boardWindow->findChildren<QProgressBar*>();
+    ASSERT_EQ(meters.size(), 8);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(meters[k]->value(), k == 2 ? 54 : 0) << "channel " << k + 1;
+
+    demo.world.Sink().Heard().StopCapture();
+    const auto file = heard / "stream-001.wav";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(std::filesystem::file_size(file), sim::kWavHeaderBytes);
 }
 
 TEST(DemoMode, TraceFileGetsEveryTransferAsAJsonLine) {

@@ -273,6 +273,8 @@ TEST(MainWindow, AdvancedControlsShowAndTheButtonsBelowThemCloseTheGap) {
         QPoint remapping;
         QPoint bandwidth;
     };
+    EXPECT_EQ(world.Control<QLineEdit>(IDC_ADDRESS).text(), "0");
+    EXPECT_EQ(world.Control<QLineEdit>(IDC_DATA).text(), "0");
     for (const Layout& layout :
          {Layout{false, {388, 88}, {388, 109}}, Layout{true, {388, 99}, {388, 120}},
           Layout{false, {388, 88}, {388, 109}}}) {

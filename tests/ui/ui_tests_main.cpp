@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "ui/program_look.h"
-#include "ui/qt_tsan_suppressions.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
