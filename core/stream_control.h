@@ -27,6 +27,7 @@ public:
     virtual bool FeederFinished() const = 0;
     // Sets SerialFormatLocked: the serial format stays as streaming needs it.
     virtual void LockSerialFormat() = 0;
+    virtual bool SerialFormatLocked() const = 0;
     // The rate of the current or last stream, in Hz.
     virtual int StreamSampleRate() const = 0;
     // Shows the jumper note modally. Returns the state of its do-not-show-again box when it

@@ -9,6 +9,7 @@
 #include "platform/single_instance.h"
 #include "ui/demo_world.h"
 #include "ui/emulated_board_window.h"
+#include "ui/jumper_note_dialog.h"
 #include "ui/main_window.h"
 #include "ui/program_look.h"
 #include "ui/qt_user_messages.h"
@@ -49,7 +50,18 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     }
     link::UsbBackend& usb = m_demo ? m_demo->Bus() : *m_usb;
     m_window = std::make_unique<CVelmor8Dlg>(
-        MainWindowContext{m_state, m_messages, m_time, usb, m_streams, m_startDirectory});
+        MainWindowContext{m_state, m_messages, m_time, usb, m_streams, m_startDirectory,
+                          m_documents});
+    m_streams.SetJumperNote([this](core::NoteMode mode) {
+        return CSPDIFNote(mode, {m_documents, m_startDirectory}, m_window.get()).Run();
+    });
+    m_playlistWindows = std::make_unique<PlaylistDialogOwner>(PlaylistDialogContext{
+        m_streamState, m_state, m_window->Controller().Protocol(), m_time, m_messages,
+        m_forceTwoChannel, *m_window, *m_window});
+    m_streams.SetPlaylistWindows(m_playlistWindows.get());
+    m_toneGenerator = std::make_unique<ToneGeneratorWindow>(
+        ToneDialogContext{m_streamState, m_state, m_time, m_messages, *m_window});
+    m_streams.SetToneGeneratorWindow(m_toneGenerator.get());
     if (m_demo)
         m_boardWindow = std::make_unique<EmulatedBoardWindow>(*m_demo);
     m_watcher = std::make_unique<TerminationWatcher>(*m_window);

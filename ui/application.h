@@ -11,6 +11,7 @@
 #include "core/time_source.h"
 #include "core/user_messages.h"
 #include "link/usb_backend.h"
+#include "platform/document_opener.h"
 #include "ui/command_line.h"
 #include "ui/stream_windows.h"
 
@@ -57,6 +58,9 @@ private:
     core::SystemTimeSource m_time;
     stream::StreamState m_streamState;
     StreamWindows m_streams{m_streamState};
+    // "Force 2 Channel" keeps its state while the program runs.
+    stream::SharedValue m_forceTwoChannel{0};
+    platform::XdgDocumentOpener m_documents;
     std::unique_ptr<link::UsbBackend> m_usb;
     std::unique_ptr<DemoWorld> m_demo;
     // Declared after what they use, so they go first.

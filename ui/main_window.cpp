@@ -11,13 +11,18 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/documents.h"
 #include "core/main_window_ids.h"
 #include "link/device_discovery.h"
 #include "platform/process_priority.h"
+#include "ui/about_dialog.h"
+#include "ui/ap_files_dialog.h"
 #include "ui/custom_draw_slider.h"
 #include "ui/decimal_integer.h"
+#include "ui/input_dialog.h"
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
+#include "ui/register_list_dialog.h"
 #include "ui/template_widgets.h"
 #include "ui/window_events.h"
 
@@ -47,7 +52,12 @@ void SetTextColour(QWidget& widget, QPalette::ColorRole role, const QColor& colo
 }  // namespace
 
 CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
-    : m_usb(context.usb), m_messages(context.messages) {
+    : m_usb(context.usb),
+      m_messages(context.messages),
+      m_state(context.state),
+      m_streams(context.streams),
+      m_documents(context.documents),
+      m_startDirectory(context.startDirectory) {
     const WindowTemplate& layout = MainWindowTemplate();
     setWindowTitle(QString::fromUtf8(layout.caption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -354,29 +364,47 @@ void CVelmor8Dlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Hooks for the windows of later changes.
-
-void CVelmor8Dlg::RunInputSettings(int) {
-    // The input settings dialog edits the image live; until it exists the page buttons
-    // change nothing, and the controller's refresh after it sends the image unchanged.
+void CVelmor8Dlg::RunInputSettings(int page) {
+    CInputDlg dialog({m_state, *m_controller, m_streams}, page, this);
+    dialog.exec();
 }
 
 void CVelmor8Dlg::OpenRegisterList() {
-    // The register list window is not built yet; the controller keeps it counted as open,
-    // so the next click only asks for the focus again.
+    if (!m_registerList)
+        m_registerList = std::make_unique<CListRegDlg>(m_state, *m_controller, this);
+    m_registerList->Open();
 }
 
-void CVelmor8Dlg::FocusRegisterList() {}
+void CVelmor8Dlg::FocusRegisterList() {
+    if (!m_registerList)
+        return;
+    m_registerList->raise();
+    m_registerList->activateWindow();
+    m_registerList->List().setFocus();
+}
 
-void CVelmor8Dlg::RepaintRegisterList() {}
+void CVelmor8Dlg::RepaintRegisterList() {
+    if (m_registerList)
+        m_registerList->Repaint();
+}
 
-void CVelmor8Dlg::OpenHelpPage() {}
+// A help page that cannot be opened is not worth a message.
+void CVelmor8Dlg::OpenHelpPage() {
+    const DialogDocuments documents{m_documents, m_startDirectory};
+    documents.Open(m_controller->AdvancedMode() ? kAdvancedHelpPage : kHelpPage);
+}
 
-void CVelmor8Dlg::RunAboutBox() {}
+void CVelmor8Dlg::RunAboutBox() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
 
 void CVelmor8Dlg::RunFirmwareUpgrade() {}
 
-void CVelmor8Dlg::RunApFilesDialog() {}
+void CVelmor8Dlg::RunApFilesDialog() {
+    CApFilesDlg dialog({m_documents, m_startDirectory}, m_messages, this);
+    dialog.exec();
+}
 
 // The firmware upgrade asks here whether to program the board; until it exists the user at
 // least learns why the board is not found.

@@ -13,10 +13,12 @@
 
 #include "core/controller.h"
 #include "core/main_view.h"
+#include "platform/document_opener.h"
 
 namespace velmor8::ui {
 
 class CCustomDrawSliderCtrl;
+class CListRegDlg;
 
 // Everything the window and its controller work with; the application makes one of each,
 // tests their own.
@@ -27,6 +29,7 @@ struct MainWindowContext {
     link::UsbBackend& usb;
     core::StreamControl& streams;
     std::filesystem::path startDirectory;
+    platform::DocumentOpener& documents;
 };
 
 class CVelmor8Dlg final : public QDialog, public core::MainView {
@@ -93,16 +96,20 @@ private:
     // always black.
     void UpdateTextColours();
 
-    // The windows that these open come with their own changes; until then their buttons
-    // and the old-firmware notice do only what is said beside each.
     void OpenHelpPage();
     void RunAboutBox();
+    // The firmware upgrade comes with its own change; until then its button and the
+    // old-firmware notice do only what is said beside each.
     void RunFirmwareUpgrade();
     void RunApFilesDialog();
     void AskOldFirmwareQuestion();
 
     link::UsbBackend& m_usb;
     core::UserMessages& m_messages;
+    core::ControlState& m_state;
+    core::StreamControl& m_streams;
+    platform::DocumentOpener& m_documents;
+    std::filesystem::path m_startDirectory;
     std::map<int, QWidget*> m_controls;
     QPixmap m_skin;
     int m_skinId = 0;
@@ -110,6 +117,8 @@ private:
     std::optional<bool> m_blackTexts;
     bool m_closed = false;
     std::unique_ptr<core::Controller> m_controller;
+    // Made at the first opening and kept, like the window's other parts, until the end.
+    std::unique_ptr<CListRegDlg> m_registerList;
 };
 
 }  // namespace velmor8::ui

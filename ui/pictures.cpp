@@ -23,6 +23,10 @@ QPixmap LoadPicture(int pictureId) {
     return QPixmap(PicturePath(QString::number(pictureId)));
 }
 
+QPixmap LoadItemPicture(int number) {
+    return QPixmap(PicturePath(QStringLiteral("item%1").arg(number)));
+}
+
 QIcon ProgramIcon() {
     return QIcon(PicturePath(QStringLiteral("icon")));
 }

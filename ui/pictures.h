@@ -9,6 +9,8 @@ namespace velmor8::ui {
 
 // A null pixmap for a number that has no picture.
 QPixmap LoadPicture(int pictureId);
+// The pictures of the input settings lists, 0 to 60.
+QPixmap LoadItemPicture(int number);
 QIcon ProgramIcon();
 
 }  // namespace velmor8::ui

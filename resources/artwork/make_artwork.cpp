@@ -31,6 +31,10 @@ std::vector<PictureRecipe> AllPictures() {
         pictures.push_back(
             {QString::number(kToneChannelOn[index]), [k] { return ToneChannelPicture(k, true); }});
     }
+    constexpr int kInputItemPictures = 61;
+    for (int k = 0; k < kInputItemPictures; ++k)
+        pictures.push_back(
+            {QStringLiteral("item%1").arg(k), [k] { return InputItemPicture(k); }});
     constexpr int kFirstPlaylistButton = 291;
     for (int k = 0; k < static_cast<int>(kPlaylistButtons.size()); ++k) {
         pictures.push_back({QString::number(kFirstPlaylistButton + k),

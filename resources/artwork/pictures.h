@@ -28,6 +28,7 @@ QImage AboutLogo();                                 // 301
 QImage JumperLocation();                            // 303
 QImage SerialJumpers();                             // 305
 QImage SpdifJumpers();                              // 306
+QImage InputItemPicture(int number);                // item0 ... item60
 QImage WindowIcon();
 
 }  // namespace velmor8::artwork

@@ -48,6 +48,7 @@ public:
         m_log.push_back("LockSerialFormat");
         serialFormatLocked = true;
     }
+    bool SerialFormatLocked() const override { return serialFormatLocked; }
     int StreamSampleRate() const override { return sampleRate; }
     std::optional<bool> ShowJumperNote(core::NoteMode mode) override {
         m_log.push_back("JumperNote " + std::to_string(mode));

@@ -15,6 +15,7 @@
 #include "tests/controller/controller_world.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/recording_time_source.h"
+#include "tests/ui/recording_opener.h"
 #include "ui/emulated_board_window.h"
 #include "ui/main_window.h"
 
@@ -37,7 +38,8 @@ struct Demo {
 
     void Open() {
         window = std::make_unique<CVelmor8Dlg>(
-            MainWindowContext{state, messages, time, world.Bus(), streams, startDirectory});
+            MainWindowContext{state, messages, time, world.Bus(), streams, startDirectory,
+                              documents});
         boardWindow = std::make_unique<EmulatedBoardWindow>(world);
     }
     std::string StatusLine() const {
@@ -72,6 +74,7 @@ struct Demo {
     testing::RecordingMessages messages;
     std::vector<std::string> log;
     testing::RecordingStreams streams{log};
+    testing::RecordingOpener documents;
     DemoWorld world;
     std::unique_ptr<CVelmor8Dlg> window;
     std::unique_ptr<EmulatedBoardWindow> boardWindow;

@@ -12,6 +12,7 @@
 #include "persist/config_file.h"
 #include "tests/controller/controller_world.h"
 #include "tests/link/board_world.h"
+#include "tests/ui/recording_opener.h"
 #include "ui/main_window.h"
 
 namespace velmor8::testing {
@@ -30,7 +31,8 @@ struct WindowWorld {
     // Creates the window, which runs the whole start-up, and shows it.
     ui::CVelmor8Dlg& Open() {
         window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
-            board.state, board.messages, board.time, board.bus, streams, startDirectory});
+            board.state, board.messages, board.time, board.bus, streams, startDirectory,
+            documents});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -62,6 +64,7 @@ struct WindowWorld {
     BoardWorld board;
     std::vector<std::string> log;
     RecordingStreams streams{log};
+    RecordingOpener documents;
     std::filesystem::path startDirectory;
     std::unique_ptr<ui::CVelmor8Dlg> window;
 };

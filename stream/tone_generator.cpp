@@ -1,0 +1,185 @@
+#include "stream/tone_generator.h"
+
+#include <string>
+
+#include "stream/tone_channel_picker.h"
+#include "stream/tone_frequency_input.h"
+
+namespace velmor8::stream {
+namespace {
+
+constexpr int kHighestDpllBandwidth = 7;
+
+// The lists have no entry for the fields' value 3; it shows as the first entry.
+int ListIndexOf(int fieldValue) {
+    return fieldValue == 3 ? 0 : fieldValue;
+}
+
+std::string FrequencyText(int hertz) {
+    return std::to_string(hertz);
+}
+
+}  // namespace
+
+ToneGenerator::ToneGenerator(const ToneGeneratorContext& context)
+    : m_streams(context.streams),
+      m_control(context.control),
+      m_protocol(context.protocol),
+      m_time(context.time),
+      m_messages(context.messages),
+      m_view(context.view),
+      m_source(std::make_unique<ToneSource>()),
+      m_feeder(context.streams, *m_source),
+      m_engine(context.streams) {
+    m_frequency.fill(kDefaultToneFrequency);
+}
+
+ToneGenerator::~ToneGenerator() {
+    if (!m_streaming)
+        return;
+    m_streams.ToneRunning.Set(false);
+    m_engine.WaitUntilEnded();
+}
+
+void ToneGenerator::Open() {
+    m_channel = kAllToneChannels;
+    m_view.ShowChannelLabel(kAllChannelsLabel);
+    for (int order = 0; order < static_cast<int>(kToneSpeakers.size()); ++order)
+        m_view.ShowSpeaker(order, true);
+
+    m_streams.SerialFormatLocked.Set(true);
+    m_rateIndex = kToneOpeningRateIndex;
+    core::RegisterImage& image = m_control.RegisterImage;
+    m_wordBitsIndex = ListIndexOf(core::ReadField(image, core::Field::SerialBits));
+    m_alignmentIndex = ListIndexOf(core::ReadField(image, core::Field::SerialMode));
+    {
+        const ToneSource::Hold settings(*m_source);
+        settings->wordBits = kToneWordBits[static_cast<std::size_t>(m_wordBitsIndex)];
+        settings->serialMode = m_alignmentIndex;
+    }
+    m_view.ShowFrequencyText(FrequencyText(kDefaultToneFrequency));
+
+    m_clockRate = kToneRates[kToneOpeningRateIndex];
+    if (m_protocol.Endpoints().command)
+        m_protocol.SetBoardSampleRate(m_clockRate);
+    // The DPLL's widest setting locks onto the stream's clock fastest; the next register
+    // block takes it to the board.
+    core::WriteField(image, core::Field::DpllBandwidth, kHighestDpllBandwidth);
+
+    m_frequency.fill(kDefaultToneFrequency);
+    RebuildToneTable();
+
+    m_streaming = true;
+    m_engine.Start(m_feeder, m_streams.ToneRunning, *m_protocol.Endpoints().stream);
+}
+
+void ToneGenerator::Set(std::string_view text) {
+    const FrequencyInput input = ParseToneFrequency(text, m_streams.StreamSampleRate.Load());
+    int hertz = input.hertz;
+    if (input.verdict != FrequencyInput::Verdict::Accepted) {
+        m_messages.Inform(input.verdict == FrequencyInput::Verdict::WrongFormat
+                              ? kWrongFrequencyFormatText
+                              : kInvalidFrequencyText);
+        m_view.ShowFrequencyText(FrequencyText(kDefaultToneFrequency));
+        hertz = kDefaultToneFrequency;
+    }
+    SetSelectedFrequency(hertz);
+    RebuildToneTable();
+}
+
+void ToneGenerator::Click(int x, int y) {
+    const int remembered = SelectedFrequency();
+    for (int order = 0; order < static_cast<int>(kToneSpeakers.size()); ++order)
+        m_view.ShowSpeaker(order, false);
+
+    if (const std::optional<int> order = SpeakerAt(x, y)) {
+        const ToneSpeaker& speaker = kToneSpeakers[static_cast<std::size_t>(*order)];
+        m_view.ShowChannelLabel(speaker.label);
+        m_view.ShowSpeaker(*order, true);
+        m_channel = speaker.channel;
+        m_view.ShowFrequencyText(FrequencyText(SelectedFrequency()));
+    } else {
+        m_view.ShowChannelLabel(kAllChannelsLabel);
+        m_channel = kAllToneChannels;
+        m_frequency.fill(remembered);
+        for (int each = 0; each < static_cast<int>(kToneSpeakers.size()); ++each)
+            m_view.ShowSpeaker(each, true);
+        m_view.ShowFrequencyText(FrequencyText(remembered));
+    }
+    RebuildToneTable();
+}
+
+void ToneGenerator::SelectRate(int index) {
+    m_rateIndex = index;
+    RebuildToneTable();
+}
+
+void ToneGenerator::SelectWordBits(int index) {
+    m_wordBitsIndex = index;
+    ChangeSerialFormat(core::Field::SerialBits, index, [index](ToneSettings& settings) {
+        settings.wordBits = kToneWordBits[static_cast<std::size_t>(index)];
+    });
+}
+
+void ToneGenerator::SelectAlignment(int index) {
+    m_alignmentIndex = index;
+    ToneSource::Hold(*m_source)->serialMode = index;
+    ChangeSerialFormat(core::Field::SerialMode, index, [](ToneSettings&) {});
+}
+
+void ToneGenerator::ChangeSerialFormat(core::Field field, int value,
+                                       const std::function<void(ToneSettings&)>& apply) {
+    std::int32_t& modeControl1 = m_control.RegisterImage[core::kModeControl1];
+    // A user who had muted the DACs finds them muted afterwards too.
+    const bool userMuted = (modeControl1 & 1) != 0;
+    modeControl1 = (modeControl1 & 0xFE) + 1;
+    m_protocol.SendRegisterBlock();
+    m_time.SleepMs(kFormatMuteMs);
+
+    apply(*ToneSource::Hold(*m_source));
+    core::WriteField(m_control.RegisterImage, field, value);
+    m_view.RefreshAll();
+
+    m_time.SleepMs(kFormatSettleMs);
+    if (!userMuted)
+        modeControl1 -= 1;
+    m_protocol.SendRegisterBlock();
+}
+
+void ToneGenerator::Close() {
+    m_streams.ToneRunning.Set(false);
+    m_streams.SerialFormatLocked.Set(false);
+    m_engine.WaitUntilEnded();
+    m_streaming = false;
+    m_view.EnableFirmwareButton();
+}
+
+int ToneGenerator::SelectedFrequency() const {
+    return m_channel == kAllToneChannels ? m_frequency[0]
+                                         : m_frequency[static_cast<std::size_t>(m_channel)];
+}
+
+void ToneGenerator::SetSelectedFrequency(int hertz) {
+    if (m_channel == kAllToneChannels) {
+        m_frequency.fill(hertz);
+    } else {
+        m_frequency[static_cast<std::size_t>(m_channel)] = hertz;
+    }
+}
+
+void ToneGenerator::RebuildToneTable() {
+    const int rate = kToneRates[static_cast<std::size_t>(m_rateIndex)];
+    {
+        const ToneSource::Hold settings(*m_source);
+        m_streams.StreamSampleRate.Store(rate);
+        settings->channel = m_channel;
+        FillToneTable(settings->table, rate, SelectedFrequency());
+    }
+    if (rate == m_clockRate)
+        return;
+    if (m_protocol.Endpoints().command)
+        m_protocol.SetBoardSampleRate(rate);
+    m_clockRate = rate;
+}
+
+}  // namespace velmor8::stream

@@ -1,0 +1,118 @@
+// The tone generator's behaviour, without its dialog: it streams a full-scale cosine to one
+// channel or to all eight from the moment it opens until it closes, and every change of
+// frequency, channel, rate, word width or alignment takes effect on the running stream.
+// Everything here runs on the user-interface thread; the feeder and the sender run on their
+// own, started by Open and ended by Close.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "core/register_image.h"
+#include "core/time_source.h"
+#include "core/user_messages.h"
+#include "link/board_protocol.h"
+#include "stream/stream_engine.h"
+#include "stream/tone_feeder.h"
+
+namespace velmor8::stream {
+
+// The rate list's entries, top to bottom, in Hz.
+inline constexpr std::array<int, 6> kToneRates{192000, 176400, 96000, 88200, 48000, 44100};
+inline constexpr int kToneOpeningRateIndex = 2;  // 96 kHz
+// The bit-width list's entries, top to bottom: entry k is the serial-bits field's value k.
+inline constexpr std::array<int, 3> kToneWordBits{24, 20, 16};
+
+// Register 10 is held muted this long before a new serial format, and this long after it,
+// so the DACs never play the switch.
+inline constexpr int kFormatMuteMs = 100;
+inline constexpr int kFormatSettleMs = 1000;
+
+// What the tone generator changes outside itself: the controls of its dialog, and the main
+// window.
+class ToneGeneratorView {
+public:
+    virtual ~ToneGeneratorView() = default;
+    virtual void ShowFrequencyText(std::string_view text) = 0;
+    virtual void ShowChannelLabel(std::string_view text) = 0;
+    // order: the speaker's place in kToneSpeakers.
+    virtual void ShowSpeaker(int order, bool on) = 0;
+    // The main window shows the register image and sends it when a board is connected.
+    virtual void RefreshAll() = 0;
+    virtual void EnableFirmwareButton() = 0;
+};
+
+struct ToneGeneratorContext {
+    StreamState& streams;
+    core::ControlState& control;
+    link::BoardProtocol& protocol;
+    core::TimeSource& time;
+    core::UserMessages& messages;
+    ToneGeneratorView& view;
+};
+
+class ToneGenerator {
+public:
+    explicit ToneGenerator(const ToneGeneratorContext& context);
+    // A tone still running is stopped and awaited; the view is left alone.
+    ~ToneGenerator();
+    ToneGenerator(const ToneGenerator&) = delete;
+    ToneGenerator& operator=(const ToneGenerator&) = delete;
+
+    // Opens at 96 kHz with 1000 Hz on all channels and the lists set from the register image,
+    // programs the clock when a board is there, and starts the stream. The board has its
+    // stream endpoint: the main window checked it before it opened the generator.
+    void Open();
+    // "Set" with the frequency box's text.
+    void Set(std::string_view text);
+    // A left click at a client point: the channel picker.
+    void Click(int x, int y);
+    // A new selection in the rate, bit-width or alignment list.
+    void SelectRate(int index);
+    void SelectWordBits(int index);
+    void SelectAlignment(int index);
+    // "Close" and Escape: the stream ends, and has ended when this returns.
+    void Close();
+
+    int RateIndex() const { return m_rateIndex; }
+    int WordBitsIndex() const { return m_wordBitsIndex; }
+    int AlignmentIndex() const { return m_alignmentIndex; }
+    // 0 to 7, or kAllToneChannels.
+    int ToneChannel() const { return m_channel; }
+    const std::array<int, 8>& Frequencies() const { return m_frequency; }
+    // The rate the clock was last programmed for.
+    int ClockRate() const { return m_clockRate; }
+
+private:
+    int SelectedFrequency() const;
+    void SetSelectedFrequency(int hertz);
+    void RebuildToneTable();
+    // The list handlers' common part: mute, the new field value (and what the tone makes of
+    // it), the image to the board, settle, unmute.
+    void ChangeSerialFormat(core::Field field, int value,
+                            const std::function<void(ToneSettings&)>& apply);
+
+    StreamState& m_streams;
+    core::ControlState& m_control;
+    link::BoardProtocol& m_protocol;
+    core::TimeSource& m_time;
+    core::UserMessages& m_messages;
+    ToneGeneratorView& m_view;
+
+    // Allocated once with the generator: the table is too large to sit anywhere else.
+    std::unique_ptr<ToneSource> m_source;
+    ToneFeeder m_feeder;
+    StreamEngine m_engine;
+    bool m_streaming = false;
+
+    std::array<int, 8> m_frequency{};
+    int m_channel = kAllToneChannels;
+    int m_rateIndex = kToneOpeningRateIndex;
+    int m_wordBitsIndex = 0;
+    int m_alignmentIndex = 0;
+    int m_clockRate = kToneRates[kToneOpeningRateIndex];
+};
+
+}  // namespace velmor8::stream
