@@ -84,6 +84,19 @@ std::filesystem::path ResolveDocument(const std::filesystem::path& startDirector
     return startDirectory / std::filesystem::path(portable);
 }
 
+std::filesystem::path LocateDocument(const std::filesystem::path& startDirectory,
+                                     std::string_view relativePath) {
+    const std::filesystem::path inStart = ResolveDocument(startDirectory, relativePath);
+    std::error_code error;
+    if (std::filesystem::exists(inStart, error))
+        return inStart;
+    const std::filesystem::path programDirectory = ProgramDirectory();
+    if (programDirectory.empty())
+        return inStart;
+    const std::filesystem::path besideProgram = ResolveDocument(programDirectory, relativePath);
+    return std::filesystem::exists(besideProgram, error) ? besideProgram : inStart;
+}
+
 std::filesystem::path ProgramDirectory() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -44,6 +44,12 @@ private:
 std::filesystem::path ResolveDocument(const std::filesystem::path& startDirectory,
                                       std::string_view relativePath);
 
+// Where a document of the program is: in the start directory; failing that, beside the
+// program, where the help pages are installed; failing both, the start directory's path,
+// so that the failure is reported for the place the user knows.
+std::filesystem::path LocateDocument(const std::filesystem::path& startDirectory,
+                                     std::string_view relativePath);
+
 // The folder that holds the running program, where the help pages are installed; empty
 // when it cannot be told.
 std::filesystem::path ProgramDirectory();

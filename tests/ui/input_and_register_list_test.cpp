@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QTest>
+
+#include "core/main_window_ids.h"
+#include "core/presets.h"
+#include "tests/ui/window_world.h"
+#include "ui/input_dialog.h"
+#include "ui/register_list_dialog.h"
+
+namespace velmor8::ui {
+namespace {
+
+using namespace core;
+using testing::WindowWorld;
+
+struct DialogWorld {
+    explicit DialogWorld(sim::DacKind dac = sim::DacKind::VmdA) {
+        world.board.PlugBoard({.dac = dac});
+        window = &world.Open();
+    }
+    std::unique_ptr<CInputDlg> OpenPage(int page) {
+        auto dialog = std::make_unique<CInputDlg>(
+            InputDialogContext{world.board.state, window->Controller(), world.streams}, page,
+            window);
+        dialog->show();
+        return dialog;
+    }
+    RegisterImage& Image() { return world.board.state.RegisterImage; }
+
+    WindowWorld world;
+    CVelmor8Dlg* window = nullptr;
+};
+
+// Picks an item as the user does: a click on it.
+void Choose(QTreeWidget& list, int item) {
+    const QRect area = list.visualItemRect(list.topLevelItem(item));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, area.center());
+}
+
+int SelectedItem(const QTreeWidget& list) {
+    const auto selected = list.selectedItems();
+    return selected.isEmpty() ? -1 : list.indexOfTopLevelItem(selected.front());
+}
+
+TEST(InputDialog, ShowsThePageTablesListsTitlesAndWidth) {
+    DialogWorld w(sim::DacKind::VmdB);
+    auto dialog = w.OpenPage(3);
+    EXPECT_EQ(dialog->width(), 195);
+    QTreeWidget& dither = dialog->List(1036);
+    EXPECT_TRUE(dither.isVisible());
+    EXPECT_EQ(dither.geometry(), QRect(20, 14, 140, 158));
+    EXPECT_EQ(dither.headerItem()->text(0), "Dither Control");
+    EXPECT_EQ(dither.topLevelItemCount(), 2);
+    for (int id : {1034, 1035, 1037, 1038, 1039, 1040, 1041, 1042})
+        EXPECT_FALSE(dialog->List(id).isVisible()) << id;
+}
+
+TEST(InputDialog, AChoiceWritesItsFieldAtOnceAndCancelPutsTheRegisterBack) {
+    DialogWorld w;
+    w.Image()[kRemapAndFilter] = 0x09;
+    auto dialog = w.OpenPage(5);
+    Choose(dialog->List(1036), 1);  // DAC4: "Channel 2"
+    EXPECT_EQ(w.Image()[kRemapAndFilter], 0x29);
+    Choose(dialog->List(1034), 1);  // DAC8: "Channel 6"
+    EXPECT_EQ(w.Image()[kRemapAndFilter], 0xA9);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(w.Image()[kRemapAndFilter], 0x09);
+}
+
+TEST(InputDialog, NotchItemsWriteTheirCodes) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::NotchDelay, 15);
+    auto dialog = w.OpenPage(3);
+    QTreeWidget& notch = dialog->List(1040);
+    EXPECT_EQ(SelectedItem(notch), 4);
+    Choose(notch, 3);
+    EXPECT_EQ(ReadField(w.Image(), Field::NotchDelay), 7);
+    Choose(notch, 0);
+    EXPECT_EQ(ReadField(w.Image(), Field::NotchDelay), 0);
+}
+
+TEST(InputDialog, AValueWithoutAnItemSelectsNothingAndStays) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::DeemphasisSelect, 3);
+    auto dialog = w.OpenPage(2);
+    EXPECT_EQ(SelectedItem(dialog->List(1040)), -1);
+    dialog->List(1040).setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadField(w.Image(), Field::DeemphasisSelect), 3);
+    dialog->accept();
+    EXPECT_EQ(ReadField(w.Image(), Field::DeemphasisSelect), 3);
+}
+
+TEST(InputDialog, TheSerialFormatLockLeavesTitlesOnly) {
+    DialogWorld w;
+    w.world.streams.serialFormatLocked = true;
+    auto dialog = w.OpenPage(1);
+    for (int id : {1036, 1037}) {
+        EXPECT_TRUE(dialog->List(id).isVisible());
+        EXPECT_FALSE(dialog->List(id).isEnabled());
+        EXPECT_EQ(dialog->List(id).topLevelItemCount(), 0);
+    }
+    EXPECT_EQ(dialog->List(1034).topLevelItemCount(), 2);
+}
+
+TEST(InputDialog, ChangingTheInputShowsItsJumperNoteAndCancelRestoresBothRegisters) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::SpdifSelect, 0);
+    const std::int32_t level = w.Image()[kAutomuteLevel];
+    const std::int32_t mode = w.Image()[kModeControl1];
+    w.window->Controller().SetSuppressSpdifNote(false);
+    w.world.streams.noteAnswer = true;  // the box ticked, closed with OK
+    w.world.log.clear();
+    auto dialog = w.OpenPage(1);
+    Choose(dialog->List(1034), 1);
+    EXPECT_EQ(w.world.log, std::vector<std::string>{"JumperNote 1"});
+    EXPECT_TRUE(w.window->Controller().SuppressSpdifNote());
+    EXPECT_EQ(ReadField(w.Image(), Field::SpdifSelect), 1);
+    Choose(dialog->List(1035), 1 - ReadField(w.Image(), Field::DeemphasisBypass));
+    Choose(dialog->List(1034), 0);  // back to serial: the serial note's flag is its own
+    EXPECT_EQ(w.world.log, (std::vector<std::string>{"JumperNote 1", "JumperNote 0"}));
+    Choose(dialog->List(1034), 1);  // the S/PDIF note is suppressed now
+    EXPECT_EQ(w.world.log.size(), 2u);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(w.Image()[kAutomuteLevel], level);
+    EXPECT_EQ(w.Image()[kModeControl1], mode);
+}
+
+// The style may shade a palette colour a little; a different colour is far off.
+bool Near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+}
+
+TEST(InputDialog, SelectedItemsInTheFocusedListUseTheHighlight) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::FirRolloff, 1);
+    auto dialog = w.OpenPage(6);
+    QTreeWidget& list = dialog->List(1040);
+    dialog->activateWindow();
+    list.setFocus();
+    QCoreApplication::processEvents();
+    const QRect item = list.visualItemRect(list.topLevelItem(1));
+    const QPoint label = list.viewport()->mapTo(&list, QPoint(item.left() + 100, item.top() + 3));
+    // Offscreen the dialog may not become the active window; its palette group follows.
+    QPalette palette = list.palette();
+    palette.setCurrentColorGroup(list.isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    EXPECT_TRUE(Near(WindowWorld::PixelAt(list.grab().toImage(), label),
+                     palette.color(QPalette::Highlight)));
+    dialog->List(1041).setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        Near(WindowWorld::PixelAt(list.grab().toImage(), label), palette.color(QPalette::Button)));
+    const QRect other = list.visualItemRect(list.topLevelItem(0));
+    const QPoint otherLabel =
+        list.viewport()->mapTo(&list, QPoint(other.left() + 100, other.top() + 3));
+    EXPECT_TRUE(Near(WindowWorld::PixelAt(list.grab().toImage(), otherLabel),
+                     palette.color(QPalette::Base)));
+}
+
+// The colour of the row's text at a column: red, black, or none (white) at all.
+QColor TextColourAt(const QImage& image, int row, int rowHeight, int x, int width) {
+    for (int dy = 0; dy < rowHeight; ++dy) {
+        for (int dx = 0; dx < width; ++dx) {
+            const QColor c = image.pixelColor(x + dx, row * rowHeight + dy);
+            if (c.red() > 200 && c.green() < 80)
+                return Qt::red;
+            if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
+                return Qt::black;
+        }
+    }
+    return Qt::white;
+}
+
+struct ListWorld : DialogWorld {
+    using DialogWorld::DialogWorld;
+    CListRegDlg& OpenList() {
+        world.Control<QAbstractButton>(IDC_LIST_REGISTERS).click();
+        auto* list = window->findChild<CListRegDlg*>();
+        EXPECT_NE(list, nullptr);
+        return *list;
+    }
+    static QImage Rows(CListRegDlg& list) {
+        // In logical pixels, whatever the scale factor.
+        const QImage image = list.List().viewport()->grab().toImage();
+        return image
+            .scaled(list.List().viewport()->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static int RowHeight(CListRegDlg& list) { return list.List().sizeHintForRow(0); }
+};
+
+TEST(RegisterList, RowsWithTextFollowTheChip) {
+    for (auto [dac, rows] : {std::pair{sim::DacKind::VmdA, 16}, {sim::DacKind::VmdB, 17}}) {
+        ListWorld w(dac);
+        CListRegDlg& list = w.OpenList();
+        const QImage image = ListWorld::Rows(list);
+        const int h = ListWorld::RowHeight(list);
+        for (int row = 1; row <= 17; ++row) {
+            EXPECT_EQ(TextColourAt(image, row, h, kAddressColumnX, 20) == QColor(Qt::black),
+                      row <= rows)
+                << row;
+        }
+    }
+}
+
+TEST(RegisterList, APresetMarksItsChangesRedUntilTheNextPaint) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    ListWorld::Rows(list);
+    const RegisterImage before = w.Image();
+    w.world.Control<QAbstractButton>(IDC_DEFAULT_2CH).click();
+    const QImage red = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    int changed = 0;
+    for (int reg = 0; reg < 16; ++reg) {
+        const bool differs =
+            before[static_cast<std::size_t>(reg)] != w.Image()[static_cast<std::size_t>(reg)];
+        changed += differs ? 1 : 0;
+        EXPECT_EQ(TextColourAt(red, reg + 1, h, kDecimalColumnX, 30) == QColor(Qt::red), differs)
+            << reg;
+    }
+    EXPECT_GT(changed, 0);
+    const QImage black = ListWorld::Rows(list);
+    for (int reg = 0; reg < 16; ++reg)
+        EXPECT_EQ(TextColourAt(black, reg + 1, h, kDecimalColumnX, 30), QColor(Qt::black)) << reg;
+}
+
+TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    EXPECT_TRUE(list.isVisible());
+    w.world.Control<QAbstractButton>(IDC_LIST_REGISTERS).click();
+    EXPECT_EQ(w.window->findChildren<CListRegDlg*>().size(), 1);
+    list.close();
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_FALSE(w.window->Controller().RegisterListOpen());
+    // Reopened, it starts with nothing red, whatever changed while it was closed.
+    w.Image()[3] ^= 0x10;
+    w.world.Control<QAbstractButton>(IDC_LIST_REGISTERS).click();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(
+        TextColourAt(ListWorld::Rows(list), 4, ListWorld::RowHeight(list), kDecimalColumnX, 30),
+        QColor(Qt::black));
+}
+
+TEST(RegisterList, UnpluggingBlanksTheRows) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    w.world.board.bus.Unplug(w.world.board.ids.front());
+    WindowWorld::DeliverPostedEvents();
+    const QImage image = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    EXPECT_EQ(TextColourAt(image, 0, h, kAddressColumnX, 30), QColor(Qt::black));
+    for (int row = 1; row <= 17; ++row)
+        EXPECT_EQ(TextColourAt(image, row, h, 0, 250), QColor(Qt::white)) << row;
+}
+
+}  // namespace
+}  // namespace velmor8::ui

@@ -1,0 +1,59 @@
+#include "ui/about_dialog.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "ui/dialog_units.h"
+#include "ui/pictures.h"
+#include "ui/window_events.h"
+
+namespace velmor8::ui {
+namespace {
+
+constexpr int kLogoPicture = 301;
+constexpr const char* kVersion = "2.0.2.1";
+
+void Place(QWidget& widget, DialogRect rect) {
+    const PixelRect r = ToPixels(rect);
+    widget.setGeometry(r.x, r.y, r.width, r.height);
+}
+
+QLabel* NewText(QWidget& parent, const char* text, DialogRect rect) {
+    auto* label = new QLabel(QString::fromUtf8(text), &parent);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Place(*label, rect);
+    return label;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Velmor8 GUI"));
+    const PixelSize size = WindowPixels(186, 86);
+    setFixedSize(size.width, size.height);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setDefault(true);
+    Place(*close, {67, 65, 50, 14});
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    NewText(*this, "Velmor8 demonstration application", {40, 34, 104, 8});
+    NewText(*this, kVersion, {80, 42, 25, 8});
+    NewText(*this, "\xC2\xA9 Velmor8 board makers. All rights reserved.", {23, 50, 139, 8});
+    m_logo = new QLabel(this);
+    m_logo->setPixmap(LoadPicture(kLogoPicture));
+    m_logo->setScaledContents(true);
+    Place(*m_logo, {63, 7, 59, 21});
+}
+
+// The picture passes its clicks on to the box, so a click on it arrives here too.
+void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint onScreen = mapToGlobal(event->position().toPoint());
+    const QRect logo(m_logo->mapToGlobal(QPoint(0, 0)), m_logo->size());
+    if (logo.contains(onScreen) && parentWidget())
+        QCoreApplication::postEvent(parentWidget(), new QEvent(WM_APP_TOGGLE_ADVANCED));
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+}  // namespace velmor8::ui
