@@ -45,7 +45,6 @@ public:
     void Run();
 
     CVelmor8Dlg* MainWindow() const { return m_window.get(); }
-    DemoWorld* Demo() const { return m_demo.get(); }
     const std::filesystem::path& StartDirectory() const { return m_startDirectory; }
 
 private:
@@ -65,6 +64,8 @@ private:
     std::unique_ptr<DemoWorld> m_demo;
     // Declared after what they use, so they go first.
     std::unique_ptr<CVelmor8Dlg> m_window;
+    std::unique_ptr<ToneGeneratorWindow> m_toneGenerator;
+    std::unique_ptr<PlaylistDialogOwner> m_playlistWindows;
     std::unique_ptr<EmulatedBoardWindow> m_boardWindow;
     std::unique_ptr<TerminationWatcher> m_watcher;
 };
