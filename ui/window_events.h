@@ -6,6 +6,8 @@
 
 namespace velmor8::ui {
 
+// Posted by the playlist's feeder when a track has played to its end.
+inline constexpr QEvent::Type WM_APP_TRACK_ENDED = static_cast<QEvent::Type>(0x464);
 // Posted by the About box: toggle the advanced controls.
 inline constexpr QEvent::Type WM_APP_TOGGLE_ADVANCED = static_cast<QEvent::Type>(0x467);
 // Posted by the board search when only boards with old firmware are attached.

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "core/main_window_ids.h"
+#include "stream/playlist_entries.h"
+#include "tests/stream/playlist_world.h"
+#include "tests/stream/test_wav_files.h"
+#include "tests/support/recording_main_view.h"
+#include "ui/playlist_dialog.h"
+
+namespace velmor8::testing {
+namespace {
+
+using artwork::PlaylistButton;
+
+TEST(PlaylistButtons, ClicksActInsideTheirRangesWithBothEndsIncluded) {
+    struct Case {
+        QPoint point;
+        std::optional<PlaylistButton> button;
+    };
+    const std::vector<Case> cases{
+        {{17, 211}, PlaylistButton::Previous},
+        {{46, 239}, PlaylistButton::Previous},
+        {{56, 220}, PlaylistButton::Play},
+        {{77, 220}, PlaylistButton::Play},
+        {{88, 220}, PlaylistButton::Pause},
+        {{116, 220}, PlaylistButton::Pause},
+        {{127, 220}, PlaylistButton::Stop},
+        {{151, 220}, PlaylistButton::Stop},
+        {{165, 220}, PlaylistButton::Next},
+        {{193, 220}, PlaylistButton::Next},
+        {{450, 220}, PlaylistButton::Add},
+        {{477, 220}, PlaylistButton::Add},
+        {{487, 220}, PlaylistButton::Remove},
+        {{516, 220}, PlaylistButton::Remove},
+        {{16, 220}, std::nullopt},
+        {{47, 220}, std::nullopt},
+        {{300, 220}, std::nullopt},
+        {{517, 220}, std::nullopt},
+        {{60, 210}, std::nullopt},
+        {{60, 240}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::make_pair(c.point.x(), c.point.y())));
+        EXPECT_EQ(ui::PlaylistButtonAt(c.point), c.button);
+    }
+}
+
+// The playlist window over a board on the emulated bus, with a plain window as its owner.
+struct DialogWorld {
+    DialogWorld()
+        : player(std::make_shared<sim::DrainingStreamSink>()),
+          board(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, player)),
+          id(bus.Plug(board)),
+          device(bus) {
+        const auto& endpoints = device.Endpoints();
+        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
+        state.PlaylistOpen.Set(true);
+        state.SerialFormatLocked.Set(true);
+        mainView.SetEnabled(core::IDC_FIRMWARE, false);
+        dialog = std::make_unique<ui::CPlaylistDlg>(
+            ui::PlaylistDialogContext{state, control, protocol, time, messages, forceTwoChannel,
+                                      owner, mainView,
+                                      [this](QWidget&) { return std::exchange(toChoose, {}); }},
+            [this] { ++closedByUser; });
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    void Click(QPoint point) { QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, point); }
+    QString Status() const {
+        return static_cast<QLabel*>(dialog->Control(ui::kPlaylistStatus))->text();
+    }
+    QTreeWidget& List() const {
+        return *static_cast<QTreeWidget*>(dialog->Control(ui::kPlaylistList));
+    }
+    // The middle of the play picture, in the grab's device pixels.
+    QRgb PlayPixel() const {
+        const QImage image = dialog->grab().toImage();
+        return image.pixel((QPointF(66, 225) * image.devicePixelRatio()).toPoint());
+    }
+
+    sim::EmulatedBus bus;
+    const std::shared_ptr<sim::DrainingStreamSink> player;
+    const std::shared_ptr<sim::BoardFirmware> board;
+    const sim::DeviceId id;
+    link::CUsbDevice device;
+    core::ControlState control;
+    RecordingTimeSource time;
+    RecordingMessages messages;
+    link::BoardProtocol protocol{control, time, messages};
+    stream::StreamState state;
+    stream::SharedValue forceTwoChannel{1};
+    QWidget owner;
+    RecordingMainView mainView;
+    std::vector<std::string> toChoose;
+    int closedByUser = 0;
+    std::unique_ptr<ui::CPlaylistDlg> dialog;
+};
+
+TEST(PlaylistDialog, ThePictureButtonsAddPlayAndStop) {
+    TestFolder folder;
+    DialogWorld world;
+    const std::string wav = folder.Wav("tune.wav", SampleFormat::Pcm16, 96000, 2, 200000);
+    world.toChoose = {wav, folder.File("song.WAV")};
+    world.Click({460, 225});  // add
+    ASSERT_EQ(world.List().topLevelItemCount(), 1);
+    EXPECT_EQ(world.List().topLevelItem(0)->text(0).toStdString(), "wav  " + wav);
+    EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{stream::kNotSupportedText});
+
+    const QRgb idle = world.PlayPixel();
+    world.Click({66, 225});  // play
+    EXPECT_EQ(world.Status(), QString::fromUtf8(stream::kStreamPlayingText));
+    EXPECT_TRUE(world.dialog->Playlist().Running());
+    EXPECT_NE(world.PlayPixel(), idle) << "the play picture shows its playing image";
+    world.Click({100, 225});  // pause
+    EXPECT_EQ(world.Status(), QString::fromUtf8(stream::kStreamPausedText));
+    world.Click({140, 225});  // stop
+    EXPECT_EQ(world.Status(), QString());
+    EXPECT_FALSE(world.dialog->Playlist().Running());
+    EXPECT_EQ(world.PlayPixel(), idle);
+}
+
+TEST(PlaylistDialog, ATrackEndMovesOnToTheNextEntry) {
+    TestFolder folder;
+    DialogWorld world;
+    world.toChoose = {folder.Wav("short.wav", SampleFormat::Pcm16, 48000, 1, 500), "/m/b.mp3"};
+    world.Click({460, 225});
+    world.Click({66, 225});
+    // The track's end arrives as a posted message; the second entry cannot play.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !world.messages.Texts().empty(); }, 30000));
+    EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{stream::kNotConvertedText});
+    EXPECT_EQ(world.dialog->Playlist().CurrentTrack(), 1);
+    EXPECT_EQ(world.List().currentItem(), world.List().topLevelItem(1));
+}
+
+TEST(PlaylistDialog, ForceTwoChannelAndCloseReachTheirFlags) {
+    DialogWorld world;
+    auto* box = static_cast<QCheckBox*>(world.dialog->Control(ui::kPlaylistForceTwoChannel));
+    EXPECT_TRUE(box->isChecked()) << "the box opens as it was left";
+    box->click();
+    EXPECT_FALSE(world.forceTwoChannel.IsSet());
+
+    QTest::keyClick(world.dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(world.dialog->isVisible()) << "Escape does nothing";
+    static_cast<QPushButton*>(world.dialog->Control(ui::kPlaylistClose))->click();
+    EXPECT_EQ(world.closedByUser, 1);
+    EXPECT_FALSE(world.dialog->isVisible());
+    EXPECT_FALSE(world.state.PlaylistOpen.IsSet());
+    EXPECT_FALSE(world.state.SerialFormatLocked.IsSet());
+    EXPECT_TRUE(world.mainView.IsEnabled(core::IDC_FIRMWARE));
+}
+
+}  // namespace
+}  // namespace velmor8::testing
