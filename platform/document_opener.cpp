@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace velmor8::platform {
 namespace {
+
+constexpr int kAnswerPollMs = 10;
 
 // xdg-open's own exit codes.
 constexpr int kXdgFileMissing = 2;
@@ -70,11 +74,24 @@ int XdgDocumentOpener::Open(const std::filesystem::path& file) {
         return kShellNoAssociation;  // no opener at all: nothing on this desktop opens files
 
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
+    for (int waited = 0;; waited += kAnswerPollMs) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return MapExitStatus(status);
+        if (ended < 0 && errno != EINTR)
             return kShellAssociationIncomplete;
+        if (waited >= m_answerPatienceMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerPollMs));
     }
-    return MapExitStatus(status);
+    // Still running: a viewer in the opener's own process is showing the file. Reap it
+    // whenever it ends, so it leaves no zombie behind.
+    std::thread([child] {
+        int ignored = 0;
+        while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return kShellOpened;
 }
 
 std::filesystem::path ResolveDocument(const std::filesystem::path& startDirectory,

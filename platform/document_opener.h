@@ -30,12 +30,21 @@ public:
 // The desktop's opener, started with an argument vector, never through a shell.
 class XdgDocumentOpener final : public DocumentOpener {
 public:
+    // How long the window waits for the opener's answer. On a desktop the opener hands the
+    // file to a viewer and ends at once; without one it may run the viewer itself and end
+    // only when the viewer closes, so an opener still running after this is taken as a
+    // viewer showing the file, and it is left to finish on its own.
+    static constexpr int kAnswerPatienceMs = 3000;
+
     // The program to start; tests name their own stand-ins.
-    explicit XdgDocumentOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}
+    explicit XdgDocumentOpener(std::string program = "xdg-open",
+                               int answerPatienceMs = kAnswerPatienceMs)
+        : m_program(std::move(program)), m_answerPatienceMs(answerPatienceMs) {}
     int Open(const std::filesystem::path& file) override;
 
 private:
     std::string m_program;
+    int m_answerPatienceMs;
 };
 
 // A relative path of the program's own ("Help\eng\page.html" included, with backslashes)

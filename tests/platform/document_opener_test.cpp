@@ -63,6 +63,18 @@ TEST(XdgDocumentOpener, TheOpenersAnswersBecomeShellCodes) {
     EXPECT_EQ(nothing.Open(file), kShellNoAssociation);
 }
 
+TEST(XdgDocumentOpener, AnOpenerThatKeepsRunningDoesNotHoldTheWindow) {
+    ScratchDirectory scratch;
+    const std::filesystem::path file = scratch.Path() / "help.html";
+    WriteFile(file, "<html></html>");
+    // Like xdg-open without a desktop: it runs the viewer itself until the user closes it.
+    const std::filesystem::path viewer = scratch.Path() / "foreground-viewer";
+    WriteFile(viewer, "#!/bin/sh\nexec sleep 30\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    XdgDocumentOpener opener(viewer.string(), 50);
+    EXPECT_EQ(opener.Open(file), kShellOpened);
+}
+
 TEST(ProgramDirectory, IsTheFolderOfTheTestProgram) {
     EXPECT_TRUE(std::filesystem::exists(ProgramDirectory() / "platform_tests"));
 }
