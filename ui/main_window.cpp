@@ -33,9 +33,6 @@ using namespace core;
 
 const QColor kBlackText{0, 0, 0};
 const QColor kGreyText{kDisabledGrey.red, kDisabledGrey.green, kDisabledGrey.blue};
-const char* const kOldFirmwareNotice =
-    "A Velmor8 board with old firmware is plugged in. It needs new firmware before this "
-    "program can use it, and this version of the program cannot program it yet.";
 
 template <std::size_t N>
 int IndexOf(const std::array<int, N>& ids, int id) {
@@ -79,6 +76,8 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
     m_usb.SetDeviceChangeCallback(
         [this] { QCoreApplication::postEvent(this, new QEvent(DeviceChangeEvent())); });
 
+    m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
+                                                  [this] { m_controller->ReconnectBoard(); });
     m_controller = std::make_unique<core::Controller>(
         ControllerContext{context.state, *this, context.messages, context.time, context.usb,
                           context.streams, context.startDirectory});
@@ -331,6 +330,8 @@ bool CVelmor8Dlg::event(QEvent* event) {
     // After shutdown the device is closed for good; nothing may open it again.
     if (m_closed)
         return true;
+    if (type == DeviceChangeEvent() && m_upgrade->OnDeviceChange())
+        return true;
     if (type == DeviceChangeEvent())
         m_controller->OnDeviceChange(link::kDeviceNodesChanged);
     else if (type == WM_APP_TOGGLE_ADVANCED)
@@ -399,17 +400,17 @@ void CVelmor8Dlg::RunAboutBox() {
     dialog.exec();
 }
 
-void CVelmor8Dlg::RunFirmwareUpgrade() {}
+void CVelmor8Dlg::RunFirmwareUpgrade() {
+    m_upgrade->Run();
+}
 
 void CVelmor8Dlg::RunApFilesDialog() {
     CApFilesDlg dialog({m_documents, m_startDirectory}, m_messages, this);
     dialog.exec();
 }
 
-// The firmware upgrade asks here whether to program the board; until it exists the user at
-// least learns why the board is not found.
 void CVelmor8Dlg::AskOldFirmwareQuestion() {
-    m_messages.Inform(kOldFirmwareNotice);
+    m_upgrade->AskOldFirmware();
 }
 
 }  // namespace velmor8::ui

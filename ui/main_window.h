@@ -13,6 +13,7 @@
 
 #include "core/controller.h"
 #include "core/main_view.h"
+#include "ui/firmware_upgrade.h"
 #include "platform/document_opener.h"
 
 namespace velmor8::ui {
@@ -47,6 +48,8 @@ public:
     bool Closed() const { return m_closed; }
     // The chip-probe timer (the window's timer 1).
     const QBasicTimer& DetectTimer() const { return m_detectTimer; }
+    // The firmware upgrade flow of "Firmware" and of the old-firmware question.
+    FirmwareUpgrade& Upgrade() { return *m_upgrade; }
 
     // core::MainView
     void SetSliderColour(int id, core::Colour colour) override;
@@ -117,6 +120,7 @@ private:
     std::optional<bool> m_blackTexts;
     bool m_closed = false;
     std::unique_ptr<core::Controller> m_controller;
+    std::unique_ptr<FirmwareUpgrade> m_upgrade;
     // Made at the first opening and kept, like the window's other parts, until the end.
     std::unique_ptr<CListRegDlg> m_registerList;
 };

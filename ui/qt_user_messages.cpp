@@ -14,13 +14,24 @@ QString ToQString(std::string_view text) {
 }  // namespace
 
 void QtUserMessages::Inform(std::string_view text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle), ToQString(text),
-                    QMessageBox::Ok, m_owner);
-    box.exec();
+    InformCaptioned(text, kMessageTitle, core::MessageIcon::Warning);
 }
 
 bool QtUserMessages::Confirm(std::string_view text) {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageTitle), ToQString(text),
+    return ConfirmCaptioned(text, kMessageTitle);
+}
+
+void QtUserMessages::InformCaptioned(std::string_view text, std::string_view caption,
+                                     core::MessageIcon icon) {
+    const QMessageBox::Icon shown = icon == core::MessageIcon::Error      ? QMessageBox::Critical
+                                    : icon == core::MessageIcon::Question ? QMessageBox::Question
+                                                                          : QMessageBox::Warning;
+    QMessageBox box(shown, ToQString(caption), ToQString(text), QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+bool QtUserMessages::ConfirmCaptioned(std::string_view text, std::string_view caption) {
+    QMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, m_owner);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;

@@ -15,6 +15,9 @@ public:
 
     void Inform(std::string_view text) override;
     bool Confirm(std::string_view text) override;
+    void InformCaptioned(std::string_view text, std::string_view caption,
+                         core::MessageIcon icon) override;
+    bool ConfirmCaptioned(std::string_view text, std::string_view caption) override;
 
 private:
     QPointer<QWidget> m_owner;

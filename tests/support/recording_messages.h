@@ -11,9 +11,18 @@ namespace velmor8::testing {
 
 class RecordingMessages final : public core::UserMessages {
 public:
-    void Inform(std::string_view text) override { m_texts.emplace_back(text); }
-    bool Confirm(std::string_view text) override {
+    void Inform(std::string_view text) override { InformCaptioned(text, "", {}); }
+    bool Confirm(std::string_view text) override { return ConfirmCaptioned(text, ""); }
+    void InformCaptioned(std::string_view text, std::string_view caption,
+                         core::MessageIcon icon) override {
         m_texts.emplace_back(text);
+        m_captions.emplace_back(caption);
+        m_icons.push_back(icon);
+    }
+    bool ConfirmCaptioned(std::string_view text, std::string_view caption) override {
+        m_texts.emplace_back(text);
+        m_captions.emplace_back(caption);
+        m_icons.push_back(core::MessageIcon::Question);
         if (m_answers.empty())
             return false;
         const bool answer = m_answers.front();
@@ -23,10 +32,19 @@ public:
 
     void AnswerNext(bool ok) { m_answers.push_back(ok); }
     const std::vector<std::string>& Texts() const { return m_texts; }
-    void Clear() { m_texts.clear(); }
+    // One per text: the caption ("" for the plain messages) and the icon.
+    const std::vector<std::string>& Captions() const { return m_captions; }
+    const std::vector<core::MessageIcon>& Icons() const { return m_icons; }
+    void Clear() {
+        m_texts.clear();
+        m_captions.clear();
+        m_icons.clear();
+    }
 
 private:
     std::vector<std::string> m_texts;
+    std::vector<std::string> m_captions;
+    std::vector<core::MessageIcon> m_icons;
     std::deque<bool> m_answers;
 };
 

@@ -1,0 +1,143 @@
+#include "ui/firmware_upgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <fstream>
+
+#include "core/main_window_ids.h"
+#include "tests/firmware/downloader_world.h"
+#include "tests/ui/window_world.h"
+#include "ui/downloader_dialog.h"
+#include "ui/window_events.h"
+
+namespace velmor8::testing {
+namespace {
+
+class ScriptedChooser final : public ui::FirmwareFileChooser {
+public:
+    std::optional<std::filesystem::path> Choose(QWidget&) override {
+        ++asked;
+        return next;
+    }
+    std::optional<std::filesystem::path> next;
+    int asked = 0;
+};
+
+struct UpgradeWorld : WindowWorld {
+    std::filesystem::path WriteFile(const std::string& name, const Bytes& bytes) {
+        const auto path = startDirectory / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options) {
+        options.loaderImage = LoaderRamImage();
+        auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
+        ids.push_back(board.bus.Plug(bridge));
+        return bridge;
+    }
+    // Runs the downloader's part of a flow as the user would, once it is shown.
+    void WhenDownloaderShows(std::function<void(ui::CDownloaderDlg&)> steps) {
+        QTimer::singleShot(0, [steps] {
+            auto* dialog = dynamic_cast<ui::CDownloaderDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            steps(*dialog);
+        });
+    }
+    static void RunToEnd(ui::CDownloaderDlg& dialog) {
+        dialog.StartButton().click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Busy(); }, 20000));
+    }
+
+    ScriptedChooser chooser;
+    std::vector<sim::DeviceId> ids;
+};
+
+TEST(FirmwareUpgradeTest, RefusedFilesEndTheFlowWithTheirMessageAndANewAttemptWorks) {
+    UpgradeWorld world;
+    ui::CVelmor8Dlg& window = world.Open();
+    window.Upgrade().SetFileChooser(world.chooser);
+    struct Case {
+        std::filesystem::path file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {world.WriteFile("big.iic", Bytes(16385, 0xC2)),
+         "The file is too big and may not be a firmware file."},
+        {world.WriteFile("wrong.iic", Bytes{0xC0, 0x01}), "The file format is wrong."},
+        {world.startDirectory / "missing.iic",
+         firmware::FirmwareCheckMessage(firmware::FirmwareCheck::CannotOpen)},
+    };
+    for (const Case& c : cases) {
+        world.board.messages.Clear();
+        world.chooser.next = c.file;
+        window.Upgrade().Run();
+        ASSERT_EQ(world.board.messages.Texts().size(), 1u);
+        EXPECT_EQ(world.board.messages.Texts()[0], c.message);
+        EXPECT_EQ(world.board.messages.Captions()[0], "Error");
+        EXPECT_EQ(world.board.messages.Icons()[0], core::MessageIcon::Error);
+    }
+    // Cancelling the file dialog ends it quietly.
+    world.board.messages.Clear();
+    world.chooser.next.reset();
+    window.Upgrade().Run();
+    EXPECT_TRUE(world.board.messages.Texts().empty());
+
+    world.chooser.next = world.WriteFile("good.iic", Bytes{0xC2});
+    bool shown = false;
+    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+        shown = true;
+        dialog.CloseButton().click();
+    });
+    qobject_cast<QAbstractButton*>(window.Control(core::IDC_FIRMWARE))->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(world.chooser.asked, 5);
+}
+
+// An old board: the question, the programming, a power cycle while the downloader is open,
+// and once it closes the current board connects and receives its register block.
+TEST(FirmwareUpgradeTest, AnOldBoardIsUpgradedEndToEnd) {
+    UpgradeWorld world;
+    const auto bridge = world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));
+    world.board.messages.AnswerNext(false);  // the question at start-up: Cancel
+    ui::CVelmor8Dlg& window = world.Open();
+    WindowWorld::DeliverPostedEvents();
+    ASSERT_EQ(world.board.messages.Texts().size(), 1u);
+    EXPECT_EQ(world.board.messages.Texts()[0], ui::kOldFirmwareQuestion);
+    EXPECT_EQ(world.board.messages.Captions()[0], "Note");
+    EXPECT_EQ(world.chooser.asked, 0);
+
+    window.Upgrade().SetFileChooser(world.chooser);
+    const Bytes image = CurrentFirmwareImage(5000);
+    world.chooser.next = world.WriteFile("velmor8.iic", image);
+    world.board.messages.AnswerNext(true);
+    sim::DeviceId afterPowerCycle = 0;
+    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+        EXPECT_EQ(dialog.Model().Rows()[0].status, "Old velmor8");
+        UpgradeWorld::RunToEnd(dialog);
+        EXPECT_EQ(dialog.Model().Rows()[0].status, "Finished, need power cycle");
+        afterPowerCycle = world.board.bus.Replug(world.ids[0]);
+        WindowWorld::DeliverPostedEvents();
+        EXPECT_EQ(dialog.Model().Rows()[0].status, "Running velmor8");
+        dialog.CloseButton().click();
+    });
+    // Handled at once, as the window's event loop would hand it over.
+    QEvent question(ui::WM_APP_OLD_FIRMWARE);
+    QCoreApplication::sendEvent(&window, &question);
+
+    EXPECT_EQ(bridge->EepromContent().size(), 16384u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), bridge->EepromContent().begin()));
+    ASSERT_NE(afterPowerCycle, 0u);
+    EXPECT_TRUE(window.Controller().IsConnected());
+    const auto commands = world.board.CommandsSent(afterPowerCycle);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().size(), 34u);
+    EXPECT_EQ(commands.back()[1], 0x90);
+}
+
+}  // namespace
+}  // namespace velmor8::testing

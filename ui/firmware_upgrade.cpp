@@ -1,0 +1,71 @@
+#include "ui/firmware_upgrade.h"
+
+#include <QFileDialog>
+
+#include "firmware/firmware_file.h"
+#include "ui/downloader_dialog.h"
+
+namespace velmor8::ui {
+namespace {
+
+const char* const kErrorCaption = "Error";
+const char* const kNoteCaption = "Note";
+
+}  // namespace
+
+std::optional<std::filesystem::path> QtFirmwareFileChooser::Choose(QWidget& owner) {
+    const QString file = QFileDialog::getOpenFileName(&owner, QString(), QString(),
+                                                      QString::fromLatin1(kFirmwareFileFilter));
+    if (file.isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+}
+
+FirmwareUpgrade::FirmwareUpgrade(QWidget& owner, link::UsbBackend& usb,
+                                 core::UserMessages& messages,
+                                 std::function<void()> reconnectBoard)
+    : m_owner(owner),
+      m_usb(usb),
+      m_messages(messages),
+      m_reconnectBoard(std::move(reconnectBoard)) {}
+
+void FirmwareUpgrade::Run() {
+    if (m_running)
+        return;
+    m_running = true;
+    const std::optional<std::filesystem::path> path = m_chooser->Choose(m_owner);
+    if (!path) {
+        m_running = false;
+        return;
+    }
+    firmware::FirmwareFile file;
+    const firmware::FirmwareCheck check = firmware::CheckFirmwareFile(*path, &file);
+    if (check != firmware::FirmwareCheck::Accepted) {
+        m_messages.InformCaptioned(firmware::FirmwareCheckMessage(check), kErrorCaption,
+                                   core::MessageIcon::Error);
+        m_running = false;
+        return;
+    }
+    {
+        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner);
+        m_dialog = &dialog;
+        dialog.exec();
+        m_dialog = nullptr;
+    }
+    m_running = false;
+    m_reconnectBoard();
+}
+
+void FirmwareUpgrade::AskOldFirmware() {
+    if (m_messages.ConfirmCaptioned(kOldFirmwareQuestion, kNoteCaption))
+        Run();
+}
+
+bool FirmwareUpgrade::OnDeviceChange() {
+    if (!m_dialog)
+        return false;
+    m_dialog->OnDeviceChange();
+    return true;
+}
+
+}  // namespace velmor8::ui

@@ -1,0 +1,63 @@
+// The main window's upgrade flow, from "Firmware" or from the old-firmware question: pick a
+// file, check it, show the downloader with it, and reconnect the board once it has closed.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "core/user_messages.h"
+#include "link/usb_backend.h"
+
+namespace velmor8::ui {
+
+class CDownloaderDlg;
+
+inline constexpr const char* kFirmwareFileFilter = "firmware file (.iic) (*.iic)";
+inline constexpr const char* kOldFirmwareQuestion =
+    "Board with old firmware found. The firmware has to be upgraded before any further "
+    "operation. Continue to upgrade it?";
+
+// The file-open dialog, a seam so that tests pick the file.
+class FirmwareFileChooser {
+public:
+    virtual ~FirmwareFileChooser() = default;
+    // An existing file, or nothing when the user cancels.
+    virtual std::optional<std::filesystem::path> Choose(QWidget& owner) = 0;
+};
+
+class QtFirmwareFileChooser final : public FirmwareFileChooser {
+public:
+    std::optional<std::filesystem::path> Choose(QWidget& owner) override;
+};
+
+class FirmwareUpgrade {
+public:
+    FirmwareUpgrade(QWidget& owner, link::UsbBackend& usb, core::UserMessages& messages,
+                    std::function<void()> reconnectBoard);
+
+    // Tests put their own file dialog here.
+    void SetFileChooser(FirmwareFileChooser& chooser) { m_chooser = &chooser; }
+
+    // Does nothing while a flow is under way already.
+    void Run();
+    void AskOldFirmware();
+    // Hands a device change to the downloader while it is shown; false when none is, so the
+    // main window handles it itself. While the downloader programs, the main window leaves
+    // the devices alone: it reconnects once the downloader has closed anyway.
+    bool OnDeviceChange();
+    CDownloaderDlg* Dialog() const { return m_dialog; }
+
+private:
+    QWidget& m_owner;
+    link::UsbBackend& m_usb;
+    core::UserMessages& m_messages;
+    std::function<void()> m_reconnectBoard;
+    QtFirmwareFileChooser m_qtChooser;
+    FirmwareFileChooser* m_chooser = &m_qtChooser;
+    bool m_running = false;
+    CDownloaderDlg* m_dialog = nullptr;
+};
+
+}  // namespace velmor8::ui
