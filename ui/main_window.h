@@ -101,8 +101,6 @@ private:
 
     void OpenHelpPage();
     void RunAboutBox();
-    // The firmware upgrade comes with its own change; until then its button and the
-    // old-firmware notice do only what is said beside each.
     void RunFirmwareUpgrade();
     void RunApFilesDialog();
     void AskOldFirmwareQuestion();
