@@ -152,5 +152,21 @@ TEST(ToneFeeder, AtFortyEightKilohertzTheFirstByteOfAFrameCarriesAnEntryOfItsOwn
     EXPECT_EQ(FramesPerBlock(48000), 192u);
 }
 
+TEST(ToneFeeder, ATableRebuiltShorterStartsAgainFromItsFirstEntry) {
+    // 384 frames go round a table of 5 entries to position 4 (384 = 5 x 76 + 4).
+    ToneBench bench(96000, {1, 2, 3, 4, 5 << 8}, kToneLeftJustified);
+    bench.FillOne();
+    {
+        const ToneSource::Hold settings(*bench.source);
+        settings->table.entries[0] = 7 << 8;
+        settings->table.entries[1] = 8 << 8;
+        settings->table.length = 2;
+    }
+    // Not entry 4 of the old table, which lies past the new end.
+    const auto block = bench.FillOne();
+    EXPECT_EQ(FrameAt(block, 96000, 0)[0], 7 << 8);
+    EXPECT_EQ(FrameAt(block, 96000, 1)[0], 8 << 8);
+}
+
 }  // namespace
 }  // namespace velmor8::stream
