@@ -158,5 +158,29 @@ TEST(ToneGeneratorDialog, EveryPictureFillsItsSpeakersRectangle) {
     }
 }
 
+TEST(ToneGeneratorDialog, AnUnpluggedBoardOrTheMainWindowsCloseEndsTheTone) {
+    enum class Ending { Unplug, CloseMainWindow };
+    for (Ending ending : {Ending::Unplug, Ending::CloseMainWindow}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        ToneDialogWorld world;
+        QPointer<CToneGenDlg> dialog(&world.PressStreamTone());
+        ASSERT_TRUE(world.streams.ToneRunning());
+        if (ending == Ending::Unplug) {
+            world.board.bus.Unplug(world.board.ids.front());
+            // The device change, and what it sets off.
+            for (int round = 0; round < 4; ++round)
+                QCoreApplication::processEvents();
+        } else {
+            world.window->close();
+        }
+        EXPECT_FALSE(world.streams.ToneRunning());
+        EXPECT_TRUE(world.streamState.FeederFinished.IsSet());
+        EXPECT_TRUE(world.streamState.SenderFinished.IsSet());
+        EXPECT_EQ(world.tone->Dialog(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+    }
+}
+
 }  // namespace
 }  // namespace velmor8::ui
