@@ -38,9 +38,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     Place(*close, {67, 65, 50, 14});
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    NewText(*this, "Velmor8 demonstration application", {40, 34, 104, 8});
-    NewText(*this, kVersion, {80, 42, 25, 8});
-    NewText(*this, "\xC2\xA9 Velmor8 board makers. All rights reserved.", {23, 50, 139, 8});
+    // The three lines are centred across the whole box: on the narrower places of the
+    // layout this font's letters would cut them off at both ends.
+    NewText(*this, "Velmor8 demonstration application", {0, 34, 186, 8});
+    NewText(*this, kVersion, {0, 42, 186, 8});
+    NewText(*this, "\xC2\xA9 Velmor8 board makers. All rights reserved.", {0, 50, 186, 8});
     m_logo = new QLabel(this);
     m_logo->setPixmap(LoadPicture(kLogoPicture));
     m_logo->setScaledContents(true);

@@ -1,4 +1,5 @@
 // The About box's logo, a 16-colour picture, and the window icon.
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -37,9 +38,15 @@ QImage AboutLogo() {
     QPainter painter(&image);
     painter.fillRect(QRect(0, 0, 88, 34), QColor(0, 0, 128));
     DrawLevelBars(painter, QRectF(4, 5, 22, 24), false);
-    painter.setFont(TextFont(17, true));
+    // The largest lettering whose name still fits beside the bars, whatever font is found.
+    const QString name = QStringLiteral("Velmor8");
+    const QRect nameBox(28, 2, 58, 30);
+    int size = 17;
+    while (size > 8 && QFontMetrics(TextFont(size, true)).horizontalAdvance(name) > nameBox.width())
+        --size;
+    painter.setFont(TextFont(size, true));
     painter.setPen(QColor(255, 255, 0));
-    painter.drawText(QRect(28, 2, 60, 30), Qt::AlignCenter, QStringLiteral("Velmor8"));
+    painter.drawText(nameBox, Qt::AlignCenter, name);
     painter.end();
     return image.convertToFormat(QImage::Format_Indexed8, SixteenColours(),
                                  Qt::ThresholdDither | Qt::AvoidDither);
