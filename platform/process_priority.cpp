@@ -26,10 +26,10 @@ int NiceFloor() {
 
 }  // namespace
 
-int RaiseProcessPriority() {
+void RaiseProcessPriority() {
     const int before = CurrentNice();
     if (before <= kRaisedNice)
-        return before;
+        return;
     // Privileged users get the target at once; everyone else as much of it as their limit
     // grants.
     if (setpriority(PRIO_PROCESS, 0, kRaisedNice) != 0) {
@@ -37,7 +37,6 @@ int RaiseProcessPriority() {
         if (floor < before)
             setpriority(PRIO_PROCESS, 0, floor);
     }
-    return CurrentNice();
 }
 
 }  // namespace velmor8::platform

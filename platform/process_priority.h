@@ -7,9 +7,8 @@ namespace velmor8::platform {
 
 // Lowers the nice value of the calling thread, and so of the threads it starts afterwards,
 // to kRaisedNice, or as far towards it as the user's limits allow. Never raises it and never
-// fails: without permission the priority stays as it was. Returns the nice value now in
-// force.
-int RaiseProcessPriority();
+// fails: without permission the priority stays as it was.
+void RaiseProcessPriority();
 
 // Linux gives -20 to the most urgent work of the whole machine; -10 lifts the program above
 // everything ordinary without starving the system's own services.

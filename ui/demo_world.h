@@ -39,7 +39,6 @@ public:
     // The board plugged in now, or nothing.
     std::optional<DemoBoard> PluggedBoard() const { return m_pluggedBoard; }
     const sim::BoardFirmware* Firmware() const { return m_firmware.get(); }
-    const sim::DrainingStreamSink& Sink() const { return *m_sink; }
     sim::DrainingStreamSink& Sink() { return *m_sink; }
 
     // Every transfer from now on goes to this file as a JSON line. False, with error set,
