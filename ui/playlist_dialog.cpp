@@ -31,7 +31,8 @@ constexpr int kPausedPicture = 299;
 constexpr int kWidth = 528;
 constexpr int kHeight = 244;
 constexpr int kColumnWidth = 470;
-const QColor kStatusText{220, 230, 245};
+// The status line and the box sit on the skin's light panel, so their text is dark.
+const QColor kStatusText{20, 24, 32};
 
 void SetControlId(QWidget& widget, int id) {
     widget.setProperty("controlId", id);
