@@ -12,9 +12,23 @@ constexpr std::uint8_t kRequestTypeMask = 0x60;
 constexpr std::uint8_t kLoadMarker = 0xC2;
 constexpr std::uint8_t kIdentityMarker = 0xC0;
 constexpr std::size_t kHeaderLength = 8;
-constexpr std::uint8_t kCpuReset = 0x01;         // CPUCS bit 0 holds the 8051 in reset
-constexpr std::uint8_t kCpucsAtPowerOn = 0x02;   // 24 MHz, running
+constexpr std::uint8_t kCpuReset = 0x01;        // CPUCS bit 0 holds the 8051 in reset
+constexpr std::uint8_t kCpucsAtPowerOn = 0x02;  // 24 MHz, running
 constexpr std::uint16_t kScratchRamStart = 0xE000;
+constexpr std::uint8_t kUnmapped = 0xFF;
+// Instructions a program may take to come back to waiting for the host, and to carry out a
+// request: far more than our loader needs (its start-up clears RAM; a byte of EEPROM costs
+// a few dozen instructions), so running out of them means the program has gone astray, and
+// the host then sees no answer.
+constexpr std::size_t kSettleInstructions = 1'000'000;
+constexpr std::size_t kRequestInstructions = 200'000;
+constexpr std::size_t kInstructionsPerByte = 2'000;
+
+std::optional<I2cEeprom> MakeEeprom(const BridgeOptions& options) {
+    if (!options.eeprom)
+        return std::nullopt;
+    return I2cEeprom(*options.eeprom, options.eepromContent, options.corruptEepromAddress);
+}
 
 std::uint16_t HeaderField(const std::vector<std::uint8_t>& header, std::size_t offset) {
     return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
@@ -47,10 +61,12 @@ std::vector<std::uint8_t> BootImageHeader(std::uint8_t marker, std::uint16_t ven
 }
 
 Fx2Bridge::Fx2Bridge(BridgeOptions options)
-    : m_options(std::move(options)), m_writeBudget(m_options.cablePulledAfterEepromBytes) {
-    if (m_options.eeprom)
-        m_eeprom.emplace(*m_options.eeprom, m_options.eepromContent,
-                         m_options.corruptEepromAddress);
+    : m_options(std::move(options)),
+      m_eeprom(MakeEeprom(m_options)),
+      m_i2c(m_eeprom ? &*m_eeprom : nullptr),
+      m_cpu(*this) {
+    m_i2c.LimitStores(m_options.cablePulledAfterEepromBytes);
+    m_registers.emplace(m_i2c);
 }
 
 link::DeviceDescriptorBytes Fx2Bridge::DeviceDescriptor() const {
@@ -70,6 +86,9 @@ void Fx2Bridge::PowerOn() {
         m_programRam.fill(0);
         m_scratchRam.fill(0);
         m_cablePulled = false;
+        m_i2c.PowerOn();
+        m_registers.emplace(m_i2c);
+        m_cpu.Reset();
         Boot();
         board = m_board;
     }
@@ -127,16 +146,14 @@ void Fx2Bridge::Submit(const std::shared_ptr<DeviceTransfer>& transfer) {
             LoadRam(*transfer);
             return;
         }
-        if (control && m_program == Program::Loader) {
-            I2cEeprom* eeprom = m_eeprom ? &*m_eeprom : nullptr;
-            const bool answered = m_loader.Answer(*transfer, eeprom, m_writeBudget);
-            if (m_writeBudget && *m_writeBudget == 0) {
-                m_cablePulled = true;
-                m_writeBudget.reset();  // once in the bridge's life
+        if (control && m_program == Program::Ram) {
+            Settle();
+            // Until the program takes endpoint 0 with RENUM, the chip's default device
+            // answers, as below.
+            if (m_registers->Renumerated()) {
+                ServeByProgram(*transfer);
+                return;
             }
-            if (!answered)
-                transfer->Fail(link::TransferStatus::Stalled);
-            return;
         }
         if (m_program == Program::Board) {
             runningBoard = m_board;
@@ -161,8 +178,10 @@ void Fx2Bridge::Submit(const std::shared_ptr<DeviceTransfer>& transfer) {
 void Fx2Bridge::LoadRam(DeviceTransfer& transfer) {
     const std::uint16_t address = transfer.Setup().wValue;
     if (!transfer.IsIn() && address == kCpucsAddress && transfer.OutData().size() == 1) {
-        WriteCpucs(transfer.OutData()[0]);
+        WriteCpucs(transfer.OutData()[0], transfer.Setup());
         transfer.CompleteOut(1);
+        if (m_program == Program::Ram)
+            Settle();
         return;
     }
     const std::size_t length = transfer.IsIn() ? transfer.InLength() : transfer.OutData().size();
@@ -175,30 +194,98 @@ void Fx2Bridge::LoadRam(DeviceTransfer& transfer) {
         transfer.CompleteIn(std::span<const std::uint8_t>(ram, length));
     } else {
         std::ranges::copy(transfer.OutData(), ram);
+        const auto flipped = m_options.flippedRamAddress;
+        if (flipped && *flipped >= address && *flipped < address + length)
+            m_programRam[*flipped] ^= 0x01;
         transfer.CompleteOut(length);
     }
 }
 
-void Fx2Bridge::WriteCpucs(std::uint8_t value) {
+void Fx2Bridge::WriteCpucs(std::uint8_t value, const link::SetupPacket& setup) {
     const bool wasHeld = (m_cpucs & kCpuReset) != 0;
     const bool held = (value & kCpuReset) != 0;
     m_cpucs = value;
     if (held && !wasHeld) {
         m_program = Program::None;
     } else if (!held && wasHeld) {
-        m_program = RamHoldsLoader() ? Program::Loader : Program::Unknown;
+        // The USB side is not reset with the CPU: the request that released it is still in
+        // SETUPDAT with SUDAV raised, already answered by the chip.
+        m_cpu.Reset();
+        m_registers->ReceiveSetup(setup);
+        m_program = Program::Ram;
     }
 }
 
-bool Fx2Bridge::RamHoldsLoader() const {
-    if (m_options.loaderImage.empty())
-        return false;
-    return std::ranges::all_of(m_options.loaderImage, [this](const RamRecord& record) {
-        const std::size_t end = std::size_t{record.address} + record.bytes.size();
-        return end <= m_programRam.size() &&
-               std::equal(record.bytes.begin(), record.bytes.end(),
-                          m_programRam.begin() + record.address);
-    });
+void Fx2Bridge::Settle() {
+    m_registers->ClearFirmwareWaiting();
+    for (std::size_t i = 0; i < kSettleInstructions && !m_registers->FirmwareWaiting(); ++i)
+        m_cpu.Step();
+}
+
+void Fx2Bridge::ServeByProgram(DeviceTransfer& transfer) {
+    const bool in = transfer.IsIn();
+    const std::size_t length = in ? transfer.InLength() : transfer.OutData().size();
+    std::vector<std::uint8_t> received;
+    std::size_t sent = 0;
+    bool inEnded = length == 0;
+    m_registers->ReceiveSetup(transfer.Setup());
+    const std::size_t budget = kRequestInstructions + kInstructionsPerByte * length;
+    for (std::size_t i = 0; i < budget && !m_cpu.Stopped(); ++i) {
+        m_cpu.Step();
+        if (m_i2c.StoresUsedUp()) {
+            PullCable();
+            transfer.Fail(link::TransferStatus::NoDevice);
+            return;
+        }
+        if (m_registers->Stalled()) {
+            transfer.Fail(link::TransferStatus::Stalled);
+            return;
+        }
+        if (m_registers->Acknowledged()) {
+            if (in)
+                transfer.CompleteIn(received);
+            else
+                transfer.CompleteOut(sent);
+            return;
+        }
+        if (!m_registers->Ep0Armed())
+            continue;
+        if (in && !inEnded) {
+            const std::span<const std::uint8_t> packet = m_registers->TakeInPacket();
+            received.insert(received.end(), packet.begin(), packet.end());
+            inEnded = packet.size() < kEp0PacketSize || received.size() >= length;
+        } else if (!in && sent < length) {
+            const std::size_t n = std::min(kEp0PacketSize, length - sent);
+            m_registers->GiveOutPacket(transfer.OutData().subspan(sent, n));
+            sent += n;
+        }
+    }
+    transfer.Fail(link::TransferStatus::Error);
+}
+
+// Happens once in the bridge's life: plugged in again, it works.
+void Fx2Bridge::PullCable() {
+    m_cablePulled = true;
+    m_i2c.LimitStores(std::nullopt);
+}
+
+std::uint8_t Fx2Bridge::ReadCode(std::uint16_t address) {
+    return address < m_programRam.size() ? m_programRam[address] : kUnmapped;
+}
+
+std::uint8_t Fx2Bridge::ReadXdata(std::uint16_t address) {
+    if (address >= kRegistersStart && address < kRegistersEnd)
+        return m_registers->Read(address);
+    const std::uint8_t* ram = RamAt(address, 1);
+    return ram ? *ram : kUnmapped;
+}
+
+void Fx2Bridge::WriteXdata(std::uint16_t address, std::uint8_t value) {
+    if (address >= kRegistersStart && address < kRegistersEnd) {
+        m_registers->Write(address, value);
+    } else if (std::uint8_t* ram = RamAt(address, 1)) {
+        *ram = value;
+    }
 }
 
 std::uint8_t* Fx2Bridge::RamAt(std::uint16_t address, std::size_t length) {
@@ -216,9 +303,9 @@ std::vector<std::uint8_t> Fx2Bridge::EepromContent() const {
     return m_eeprom ? m_eeprom->Cells() : std::vector<std::uint8_t>{};
 }
 
-bool Fx2Bridge::LoaderRunning() const {
+bool Fx2Bridge::RunsRamProgram() const {
     std::lock_guard lock(m_mutex);
-    return m_program == Program::Loader;
+    return m_program == Program::Ram;
 }
 
 bool Fx2Bridge::CpuHeldInReset() const {

@@ -5,9 +5,9 @@
 //   - a 0xC0 image: the chip's default device under the header's identifiers;
 //   - a 0xC2 image naming 0x0908/0x7215 or 0x7211: the Velmor8 board firmware;
 //   - a 0xC2 image naming anything else: firmware we do not model, under its identifiers.
-// Once the RAM holds exactly the loader image this bridge was told about and the CPU is
-// released, our loader runs (see loader_model.h). The bridge does not know the loader's bytes
-// itself, so that sim/ needs nothing of the program: the world that builds it passes them in.
+// Once 0xA0 has loaded a program into RAM and released the CPU, the bridge's 8051 runs it:
+// after the program has set RENUM, every request on endpoint 0 but 0xA0 goes to it through
+// the chip's registers, so our RAM loader is tested by running its own code.
 #pragma once
 
 #include <array>
@@ -21,8 +21,10 @@
 #include "sim/board_firmware.h"
 #include "sim/board_options.h"
 #include "sim/emulated_device.h"
+#include "sim/fx2_registers.h"
+#include "sim/i2c_controller.h"
 #include "sim/i2c_eeprom.h"
-#include "sim/loader_model.h"
+#include "sim/mcs51_core.h"
 #include "sim/stream_sink.h"
 #include "sim/usb_descriptors.h"
 
@@ -48,8 +50,9 @@ struct BridgeOptions {
     // the loader; from then on every transfer ends with NoDevice until the next plug. It
     // happens once: plugged in again, the bridge works.
     std::optional<std::size_t> cablePulledAfterEepromBytes = std::nullopt;
-    // The program the host loads as its loader, record by record.
-    std::vector<RamRecord> loaderImage{};
+    // A fault: the RAM byte at this address keeps every byte 0xA0 loads into it with its
+    // lowest bit inverted, as a program image with one byte flipped would arrive.
+    std::optional<std::uint16_t> flippedRamAddress = std::nullopt;
     // The board behind the bridge when its EEPROM boots the board firmware; the firmware
     // field follows the image's idProduct.
     BoardOptions board{};
@@ -61,7 +64,7 @@ struct BridgeOptions {
 std::vector<std::uint8_t> BootImageHeader(std::uint8_t marker, std::uint16_t vendorId,
                                           std::uint16_t productId);
 
-class Fx2Bridge final : public EmulatedDevice {
+class Fx2Bridge final : public EmulatedDevice, private Mcs51Bus {
 public:
     explicit Fx2Bridge(BridgeOptions options);
 
@@ -73,28 +76,39 @@ public:
 
     // What tests look at; safe from any thread.
     std::vector<std::uint8_t> EepromContent() const;  // empty without an EEPROM
-    bool LoaderRunning() const;
+    // The CPU runs the program that 0xA0 loaded into RAM.
+    bool RunsRamProgram() const;
     bool CpuHeldInReset() const;
     // The board firmware booted at the last power-on, or nullptr.
     std::shared_ptr<BoardFirmware> Board() const;
 
 private:
-    enum class Program { None, Board, Loader, Unknown };
+    enum class Program { None, Board, Ram, Unknown };
 
     void Boot();
     void LoadRam(DeviceTransfer& transfer);
-    void WriteCpucs(std::uint8_t value);
-    bool RamHoldsLoader() const;
+    void WriteCpucs(std::uint8_t value, const link::SetupPacket& setup);
+    // Runs the CPU until it is back waiting for the host, or gives up on a program that
+    // never gets there.
+    void Settle();
+    // One control transfer carried out by the program in RAM, packet by packet.
+    void ServeByProgram(DeviceTransfer& transfer);
+    void PullCable();
+
+    std::uint8_t ReadCode(std::uint16_t address) override;
+    std::uint8_t ReadXdata(std::uint16_t address) override;
+    void WriteXdata(std::uint16_t address, std::uint8_t value) override;
     // The byte array behind a 0xA0 range, or nullptr when the range is not RAM.
     std::uint8_t* RamAt(std::uint16_t address, std::size_t length);
 
     const BridgeOptions m_options;
-    const LoaderModel m_loader;
 
     // Guards everything below: the downloader's thread programs while tests look.
     mutable std::mutex m_mutex;
     std::optional<I2cEeprom> m_eeprom;
-    std::optional<std::size_t> m_writeBudget;
+    I2cController m_i2c;
+    std::optional<Fx2Registers> m_registers;  // new at every power-on
+    Mcs51Core m_cpu;
     bool m_cablePulled = false;
     std::array<std::uint8_t, 0x4000> m_programRam{};
     std::array<std::uint8_t, 0x200> m_scratchRam{};

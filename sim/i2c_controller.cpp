@@ -15,6 +15,13 @@ constexpr std::uint8_t kBusIdle = 0xFF;  // the pull-ups, with nobody driving th
 
 I2cController::I2cController(I2cEeprom* eeprom) : m_eeprom(eeprom) {}
 
+void I2cController::PowerOn() {
+    m_page.clear();  // a page under way when power went is never written
+    Stop();
+    m_status = 0;
+    m_busyPolls = 0;
+}
+
 void I2cController::WriteStatus(std::uint8_t value) {
     // Only START, STOP and LASTRD are writable; the rest reports on the last byte.
     m_status = static_cast<std::uint8_t>((m_status & ~(i2cs::kStart | i2cs::kLastRead)) |

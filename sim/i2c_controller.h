@@ -29,6 +29,9 @@ public:
     // eeprom is nullptr when nobody but the pull-ups is on the bus.
     explicit I2cController(I2cEeprom* eeprom);
 
+    // The bus comes up idle, and any write cycle has long ended.
+    void PowerOn();
+
     std::uint8_t ReadStatus() const { return m_status; }
     void WriteStatus(std::uint8_t value);
     // Reading the data register hands over the byte received and, during a read that has
@@ -38,8 +41,9 @@ public:
     std::uint8_t Control() const { return m_control; }
     void SetControl(std::uint8_t value) { m_control = value; }
 
-    // From here on the EEPROM stores only this many more bytes: the cable comes out then.
-    void LimitStores(std::size_t bytes) { m_storesLeft = bytes; }
+    // From here on the EEPROM stores only this many more bytes (the cable comes out then);
+    // no value lifts the limit.
+    void LimitStores(std::optional<std::size_t> bytes) { m_storesLeft = bytes; }
     bool StoresUsedUp() const { return m_storesLeft && *m_storesLeft == 0; }
 
 private:

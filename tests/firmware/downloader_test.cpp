@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/firmware/downloader_world.h"
 
 namespace velmor8::firmware {
@@ -17,12 +19,10 @@ TEST(DeviceClassTest, IdentifiersDecideClassAndStatus) {
         const char* status;
         bool withoutOverwrite;
     };
-    const Case cases[] = {{0x04B4, 0x8613, "Blank", true},
-                          {0x04B4, 0x1004, "Need power cycle", true},
-                          {0x0908, 0x7215, "Running velmor8", true},
-                          {0x0908, 0x7211, "Old velmor8", true},
-                          {0x04B4, 0x1234, "Other product", false},
-                          {0x0908, 0x8613, "Other product", false}};
+    const Case cases[] = {
+        {0x04B4, 0x8613, "Blank", true},           {0x04B4, 0x1004, "Need power cycle", true},
+        {0x0908, 0x7215, "Running velmor8", true}, {0x0908, 0x7211, "Old velmor8", true},
+        {0x04B4, 0x1234, "Other product", false},  {0x0908, 0x8613, "Other product", false}};
     for (const Case& c : cases) {
         const DeviceClass deviceClass = ClassifyDevice(c.vendorId, c.productId);
         EXPECT_STREQ(StatusText(deviceClass), c.status);
@@ -81,12 +81,12 @@ TEST(DownloaderListTest, ListsNameIdentifiersStatusAndVersion) {
 // One run over every kind of bridge at once, each row ending as its bridge allows.
 TEST(ProgrammingRunTest, EachBridgeEndsAsItsWorldAllows) {
     DownloaderWorld world;
-    world.PlugBridge({});                                         // blank
-    world.PlugBridge(DownloaderWorld::Booting(0x04B4, 0x1004));   // need power cycle
-    world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7215));   // running board
-    world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));   // old board
-    world.PlugBridge(DownloaderWorld::Booting(0x04B4, 0x4321));   // other product
-    world.PlugBridge({.eeprom = std::nullopt});                   // no EEPROM
+    world.PlugBridge({});                                        // blank
+    world.PlugBridge(DownloaderWorld::Booting(0x04B4, 0x1004));  // need power cycle
+    world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7215));  // running board
+    world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));  // old board
+    world.PlugBridge(DownloaderWorld::Booting(0x04B4, 0x4321));  // other product
+    world.PlugBridge({.eeprom = std::nullopt});                  // no EEPROM
     sim::BridgeOptions corrupt;
     corrupt.corruptEepromAddress = 1234;
     world.PlugBridge(corrupt);
@@ -273,6 +273,32 @@ TEST(ProgrammingRunTest, AnInterruptedWriteLeavesABridgeThatBootsBlank) {
     ASSERT_TRUE(downloader->Start());
     world.pump.RunToEnd(*downloader);
     EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+}
+
+// A loader that arrives with one byte flipped ends in a failure the row shows, never in
+// "Finished": its entry jump, and the request number it answers.
+TEST(ProgrammingRunTest, ALoaderWithAFlippedByteNeverFinishes) {
+    std::uint16_t requestNumberAt = 0;
+    for (const LoaderRecord& record : LoaderImage()) {
+        const auto at = std::ranges::find(record.bytes, kEepromRequest);
+        if (at != record.bytes.end())
+            requestNumberAt =
+                static_cast<std::uint16_t>(record.address + (at - record.bytes.begin()));
+    }
+    ASSERT_NE(requestNumberAt, 0);
+    for (const std::uint16_t flipped : {std::uint16_t{0x0001}, requestNumberAt}) {
+        SCOPED_TRACE(flipped);
+        DownloaderWorld world;
+        sim::BridgeOptions options = DownloaderWorld::Booting(0x0908, 0x7215);
+        options.flippedRamAddress = flipped;
+        world.PlugBridge(options);
+        const auto downloader = world.MakeDownloader(CurrentFirmwareImage());
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        EXPECT_NE(downloader->Rows()[0].state, RowState::Finished);
+        EXPECT_NE(downloader->Rows()[0].state, RowState::Idle);
+        EXPECT_EQ(downloader->Rows()[0].status.find("Finished"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ private:
 
 struct DownloaderWorld {
     std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options = {}) {
-        options.loaderImage = LoaderRamImage();
         auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
         ids.push_back(bus.Plug(bridge));
         bridges.push_back(bridge);

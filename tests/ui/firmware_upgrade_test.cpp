@@ -35,7 +35,6 @@ struct UpgradeWorld : WindowWorld {
         return path;
     }
     std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options) {
-        options.loaderImage = LoaderRamImage();
         auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
         ids.push_back(board.bus.Plug(bridge));
         return bridge;

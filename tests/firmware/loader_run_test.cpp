@@ -1,0 +1,165 @@
+#include "sim/fx2_bridge.h"
+
+#include "tests/firmware/downloader_world.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sim/emulated_bus.h"
+#include "tests/sim/transfer_helpers.h"
+
+namespace velmor8::sim {
+namespace {
+
+using testing::Bytes;
+using testing::Control;
+using testing::Outcome;
+
+constexpr std::uint8_t kEepromRequest = 0xA9;
+
+link::SetupPacket Vendor(bool in, std::uint8_t request, std::uint16_t value, std::size_t length) {
+    return {static_cast<std::uint8_t>(in ? 0xC0 : 0x40), request, value, 0,
+            static_cast<std::uint16_t>(length)};
+}
+
+std::uint16_t VendorIdOf(const link::DeviceDescriptorBytes& d) {
+    return static_cast<std::uint16_t>(d[8] | d[9] << 8);
+}
+std::uint16_t ProductIdOf(const link::DeviceDescriptorBytes& d) {
+    return static_cast<std::uint16_t>(d[10] | d[11] << 8);
+}
+
+class LoaderRunTest : public ::testing::Test {
+protected:
+    void Plug(BridgeOptions options) {
+        bridge_ = std::make_shared<Fx2Bridge>(std::move(options));
+        id_ = bus_.Plug(bridge_);
+        Open();
+    }
+    void PowerCycle() {
+        handle_.reset();
+        id_ = bus_.Replug(id_);
+        Open();
+    }
+    void Open() {
+        link::OpenFailure failure;
+        handle_ = bus_.Open(static_cast<int>(bus_.Devices().size()) - 1, failure);
+        ASSERT_NE(handle_, nullptr);
+    }
+    Outcome Request(bool in, std::uint8_t request, std::uint16_t value, Bytes data = {},
+                    std::size_t inLength = 0) {
+        return Control(*handle_, Vendor(in, request, value, in ? inLength : data.size()), data);
+    }
+    void RunLoader(const std::vector<RamRecord>& records = velmor8::testing::LoaderRamImage()) {
+        Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
+        for (const RamRecord& record : records)
+            Request(false, kRamLoadRequest, record.address, record.bytes);
+        Request(false, kRamLoadRequest, kCpucsAddress, {0x00});
+    }
+    std::pair<std::uint16_t, std::uint16_t> Identity() const {
+        const auto d = handle_->DeviceDescriptor();
+        return {VendorIdOf(d), ProductIdOf(d)};
+    }
+
+    EmulatedBus bus_;
+    std::shared_ptr<Fx2Bridge> bridge_;
+    DeviceId id_ = 0;
+    std::unique_ptr<link::UsbDeviceHandle> handle_;
+};
+
+TEST_F(LoaderRunTest, OnlyAProgramThatTakesEndpointZeroAnswersForTheChip) {
+    Plug({});
+    RunLoader({{0x0000, {0x80, 0xFE}}});  // a program that spins and never sets RENUM
+    EXPECT_TRUE(bridge_->RunsRamProgram());
+    EXPECT_EQ(Request(true, kEepromRequest, 0, {}, 2).status, link::TransferStatus::Stalled);
+    RunLoader();
+    EXPECT_TRUE(bridge_->RunsRamProgram());
+    EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x04B4, 0x8613}));
+    // Its own descriptors answer, for the next enumeration.
+    const Outcome device = Control(*handle_, {0x80, 6, 0x0100, 0, 18});
+    ASSERT_EQ(device.length, 18u);
+    EXPECT_EQ(device.bytes[10] | device.bytes[11] << 8, 0x1004);
+}
+
+TEST_F(LoaderRunTest, LoaderWritesAndReadsTheEepromAcrossPages) {
+    Plug({});
+    RunLoader();
+    Bytes data(200);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    EXPECT_EQ(Request(false, kEepromRequest, 50, data).status, link::TransferStatus::Completed);
+    EXPECT_EQ(Request(true, kEepromRequest, 50, {}, data.size()).bytes, data);
+    const Bytes cells = bridge_->EepromContent();
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), cells.begin() + 50));
+    EXPECT_EQ(cells[49], 0xFF);
+    EXPECT_EQ(cells[250], 0xFF);
+}
+
+TEST_F(LoaderRunTest, ServesShortAndWholeEepromReadsAndWrites) {
+    // Linux carries at most 4096 bytes in one control transfer.
+    for (const std::size_t length : {std::size_t{2}, std::size_t{64}, std::size_t{4096}}) {
+        SCOPED_TRACE(length);
+        Plug({});
+        RunLoader();
+        Bytes data(length);
+        for (std::size_t i = 0; i < length; ++i)
+            data[i] = static_cast<std::uint8_t>(i * 13 + length);
+        EXPECT_EQ(Request(false, kEepromRequest, 0, data).status, link::TransferStatus::Completed);
+        const Outcome back = Request(true, kEepromRequest, 0, {}, length);
+        EXPECT_EQ(back.status, link::TransferStatus::Completed);
+        EXPECT_EQ(back.bytes, data);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), bridge_->EepromContent().begin()));
+        bus_.Unplug(id_);
+    }
+}
+
+TEST_F(LoaderRunTest, WithoutAnEepromEveryByteReadsCd) {
+    Plug({.eeprom = std::nullopt});
+    RunLoader();
+    // A write that no EEPROM takes is refused once its data has arrived.
+    EXPECT_EQ(Request(false, kEepromRequest, 0, {0xFF, 0xFF}).status,
+              link::TransferStatus::Stalled);
+    EXPECT_EQ(Request(true, kEepromRequest, 0, {}, 2).bytes, Bytes(2, 0xCD));
+    EXPECT_EQ(Request(true, kEepromRequest, 0, {}, 70).bytes, Bytes(70, 0xCD));
+}
+
+TEST_F(LoaderRunTest, ACorruptCellKeepsItsByteInverted) {
+    Plug({.corruptEepromAddress = 3});
+    RunLoader();
+    Request(false, kEepromRequest, 0, {1, 2, 3, 4, 5});
+    EXPECT_EQ(Request(true, kEepromRequest, 0, {}, 5).bytes, (Bytes{1, 2, 3, 0xFB, 5}));
+}
+
+TEST_F(LoaderRunTest, AnOldBoardWithANewImageBootsItAfterAPowerCycle) {
+    Plug({.eepromContent = BootImageHeader(0xC2, 0x0908, 0x7211)});
+    EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x0908, 0x7211}));
+    RunLoader();
+    ASSERT_TRUE(bridge_->RunsRamProgram());
+    // The loader keeps the enumeration it was loaded under.
+    EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x0908, 0x7211}));
+    Request(false, kEepromRequest, 0, BootImageHeader(0xC2, 0x0908, 0x7215));
+    PowerCycle();
+    EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x0908, 0x7215}));
+    EXPECT_FALSE(bridge_->RunsRamProgram());
+    ASSERT_NE(bridge_->Board(), nullptr);
+    EXPECT_EQ(bridge_->Board()->Options().firmware, Firmware::Current);
+}
+
+TEST_F(LoaderRunTest, APulledCableLeavesTheBytesThatArrived) {
+    Plug(
+        {.eepromContent = BootImageHeader(0xC2, 0x0908, 0x7215), .cablePulledAfterEepromBytes = 6});
+    RunLoader();
+    EXPECT_EQ(Request(false, kEepromRequest, 0, {0xFF, 1, 2, 3}).status,
+              link::TransferStatus::Completed);
+    EXPECT_EQ(Request(false, kEepromRequest, 4, {4, 5, 6, 7}).status,
+              link::TransferStatus::NoDevice);
+    EXPECT_EQ(Request(true, kEepromRequest, 0, {}, 2).status, link::TransferStatus::NoDevice);
+    const Bytes cells = bridge_->EepromContent();
+    EXPECT_EQ(Bytes(cells.begin(), cells.begin() + 7), (Bytes{0xFF, 1, 2, 3, 4, 5, 0x00}));
+    PowerCycle();
+    EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x04B4, 0x8613}));
+}
+
+}  // namespace
+}  // namespace velmor8::sim
