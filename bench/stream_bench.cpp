@@ -2,16 +2,28 @@
 // while every core also runs a busy thread of ordinary priority. It reports the underruns the
 // board counted (goal: none) and the CPU time that the feeder and the sender took per second
 // of audio, as a percentage of one core (goal: both together under 2).
+//
+// The emulated bus does part of its own work on the sender's thread: each stream transfer the
+// sender submits is built, queued and handed to the board model inside the sender's call. That
+// part is measured apart (the sender thread's CPU clock read before and after every stream
+// submit) and reported as sender_emulator_pct; program_core_pct is the feeder and the sender
+// without it, both_core_pct the honest total with it. The thread-switch counts show how often
+// each thread slept and woke, and the load average what else the machine ran.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,25 +43,110 @@ namespace {
 using namespace velmor8;
 
 constexpr int kRate = 192000;
-constexpr auto kMeasured = std::chrono::seconds(60);
+// STREAM_BENCH_SECONDS shortens the measured stream, for a run under callgrind.
+std::chrono::seconds MeasuredTime() {
+    const char* seconds = std::getenv("STREAM_BENCH_SECONDS");
+    return std::chrono::seconds(seconds ? std::max(1, std::atoi(seconds)) : 60);
+}
 
-// The CPU time of the first thread that calls Capture; a stream thread is measured from its
-// own calls into this bench.
-class ThreadCpuClock {
+double ClockSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time and the voluntary thread switches (sleeps) of the first thread that calls
+// Capture; a stream thread is measured from its own calls into this bench.
+class ThreadMeter {
 public:
     void Capture() {
-        std::call_once(m_once, [this] { pthread_getcpuclockid(pthread_self(), &m_clock); });
+        std::call_once(m_once, [this] {
+            pthread_getcpuclockid(pthread_self(), &m_clock);
+            m_tid = gettid();
+        });
     }
-    double Seconds() const {
-        timespec now{};
-        clock_gettime(m_clock, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    double Seconds() const { return ClockSeconds(m_clock); }
+    double Switches() const {
+        std::ifstream status("/proc/self/task/" + std::to_string(m_tid) + "/status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(key))
+                return std::stod(line.substr(key.size()));
+        }
+        return 0;
     }
 
 private:
     std::once_flag m_once;
     clockid_t m_clock{};
+    pid_t m_tid = 0;
 };
+
+// The emulated bus's handle with the CPU time that stream submits take inside it summed up;
+// only the sender submits on the stream endpoint.
+class MeteredHandle final : public link::UsbDeviceHandle {
+public:
+    MeteredHandle(std::unique_ptr<link::UsbDeviceHandle> handle, std::uint8_t streamEndpoint,
+                  std::atomic<double>& seconds)
+        : m_handle(std::move(handle)), m_streamEndpoint(streamEndpoint), m_seconds(seconds) {}
+
+    link::DeviceDescriptorBytes DeviceDescriptor() const override {
+        return m_handle->DeviceDescriptor();
+    }
+    std::string ProductName() override { return m_handle->ProductName(); }
+    std::vector<link::EndpointDescriptor> Endpoints() const override {
+        return m_handle->Endpoints();
+    }
+    std::unique_ptr<link::PendingTransfer> Submit(std::uint8_t endpointAddress,
+                                                  std::span<std::uint8_t> buffer) override {
+        if (endpointAddress != m_streamEndpoint)
+            return m_handle->Submit(endpointAddress, buffer);
+        const double start = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        auto transfer = m_handle->Submit(endpointAddress, buffer);
+        m_seconds.store(m_seconds.load(std::memory_order_relaxed) +
+                            ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start,
+                        std::memory_order_relaxed);
+        return transfer;
+    }
+    std::unique_ptr<link::PendingTransfer> SubmitControl(const link::SetupPacket& setup,
+                                                         std::span<std::uint8_t> buffer) override {
+        return m_handle->SubmitControl(setup, buffer);
+    }
+
+private:
+    const std::unique_ptr<link::UsbDeviceHandle> m_handle;
+    const std::uint8_t m_streamEndpoint;
+    std::atomic<double>& m_seconds;
+};
+
+class MeteredBus final : public link::UsbBackend {
+public:
+    explicit MeteredBus(sim::EmulatedBus& bus) : m_bus(bus) {}
+
+    int DeviceCount() override { return m_bus.DeviceCount(); }
+    std::unique_ptr<link::UsbDeviceHandle> Open(int index, link::OpenFailure& failure) override {
+        auto handle = m_bus.Open(index, failure);
+        if (!handle)
+            return handle;
+        // The handle lists the endpoints without endpoint 0: the stream endpoint is the third.
+        const std::uint8_t stream = handle->Endpoints().at(2).address;
+        return std::make_unique<MeteredHandle>(std::move(handle), stream, streamSubmitSeconds);
+    }
+    void SetDeviceChangeCallback(std::function<void()> callback) override {
+        m_bus.SetDeviceChangeCallback(std::move(callback));
+    }
+
+    // Written by the sender's thread only; read once the stream has ended.
+    std::atomic<double> streamSubmitSeconds = 0;
+
+private:
+    sim::EmulatedBus& m_bus;
+};
+
+double LoadAverage() {
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
 
 // The real-time board, noting which thread hands it the transfers: the sender's.
 class SenderWatchingSink final : public sim::StreamSink {
@@ -62,7 +159,7 @@ public:
     }
 
     sim::DrainingStreamSink board;
-    ThreadCpuClock sender;
+    ThreadMeter sender;
 };
 
 // A feeder doing what the tone's does: a cosine table on all eight channels, frame by frame.
@@ -88,7 +185,7 @@ public:
     }
     void Finish() override {}
 
-    ThreadCpuClock cpu;
+    ThreadMeter cpu;
 
 private:
     std::vector<std::int32_t> m_table;
@@ -129,7 +226,8 @@ void StreamOnBusyCores(benchmark::State& state) {
         bus.Trace().SetKeepInMemory(false);
         const auto sink = std::make_shared<SenderWatchingSink>();
         bus.Plug(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, sink));
-        link::CUsbDevice device(bus);
+        MeteredBus meteredBus(bus);
+        link::CUsbDevice device(meteredBus);
         core::ControlState control;
         testing::RecordingTimeSource time;
         testing::RecordingMessages messages;
@@ -149,12 +247,20 @@ void StreamOnBusyCores(benchmark::State& state) {
         while (sink->board.Counts().transfersCompleted < stream::kStreamBlockCount)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const sim::DrainCounts before = sink->board.Counts();
+        const double loadBefore = LoadAverage();
         const double feederBefore = feeder.cpu.Seconds();
         const double senderBefore = sink->sender.Seconds();
-        std::this_thread::sleep_for(kMeasured);
+        const double emulatorBefore = meteredBus.streamSubmitSeconds.load();
+        const double feederSwitchesBefore = feeder.cpu.Switches();
+        const double senderSwitchesBefore = sink->sender.Switches();
+        std::this_thread::sleep_for(MeasuredTime());
         const sim::DrainCounts after = sink->board.Counts();
         const double feederCpu = feeder.cpu.Seconds() - feederBefore;
         const double senderCpu = sink->sender.Seconds() - senderBefore;
+        const double emulatorCpu = meteredBus.streamSubmitSeconds.load() - emulatorBefore;
+        const double feederSwitches = feeder.cpu.Switches() - feederSwitchesBefore;
+        const double senderSwitches = sink->sender.Switches() - senderSwitchesBefore;
+        const double loadAfter = LoadAverage();
         running.Set(false);
         engine.WaitUntilEnded();
 
@@ -167,7 +273,14 @@ void StreamOnBusyCores(benchmark::State& state) {
                 .count();
         state.counters["feeder_core_pct"] = 100.0 * feederCpu / audioSeconds;
         state.counters["sender_core_pct"] = 100.0 * senderCpu / audioSeconds;
+        state.counters["sender_emulator_pct"] = 100.0 * emulatorCpu / audioSeconds;
+        state.counters["program_core_pct"] =
+            100.0 * (feederCpu + senderCpu - emulatorCpu) / audioSeconds;
         state.counters["both_core_pct"] = 100.0 * (feederCpu + senderCpu) / audioSeconds;
+        state.counters["feeder_sleeps_per_s"] = feederSwitches / audioSeconds;
+        state.counters["sender_sleeps_per_s"] = senderSwitches / audioSeconds;
+        state.counters["load_before"] = loadBefore;
+        state.counters["load_after"] = loadAfter;
     }
 }
 

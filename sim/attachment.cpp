@@ -18,10 +18,15 @@ void Attachment::Submit(const std::shared_ptr<EmulatedTransfer>& transfer) {
         transfer->Fail(link::TransferStatus::NoDevice);
         return;
     }
-    std::erase_if(m_inFlight, [](const std::weak_ptr<EmulatedTransfer>& weak) {
-        const std::shared_ptr<EmulatedTransfer> kept = weak.lock();
-        return !kept || kept->Ended();
-    });
+    // Ended transfers are dropped from the list once it has doubled since the last time, so
+    // a stream that keeps 32 in flight does not look at all of them on every submit.
+    if (m_inFlight.size() >= m_pruneAt) {
+        std::erase_if(m_inFlight, [](const std::weak_ptr<EmulatedTransfer>& weak) {
+            const std::shared_ptr<EmulatedTransfer> kept = weak.lock();
+            return !kept || kept->Ended();
+        });
+        m_pruneAt = std::max(kMinPruneAt, 2 * m_inFlight.size());
+    }
     m_inFlight.push_back(transfer);
 
     const auto held = m_held.find(transfer->Endpoint());

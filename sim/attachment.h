@@ -60,7 +60,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_heldSignal;
     bool m_connected = true;
+    // Every transfer handed over and not yet known to have ended; some may have.
     std::vector<std::weak_ptr<EmulatedTransfer>> m_inFlight;
+    static constexpr std::size_t kMinPruneAt = 16;
+    std::size_t m_pruneAt = kMinPruneAt;
     std::map<std::uint8_t, std::deque<std::shared_ptr<EmulatedTransfer>>> m_held;
 };
 

@@ -85,13 +85,18 @@ bool EmulatedTransfer::End(link::TransferStatus status, std::size_t outMoved,
         entry.setup = m_setup;
     entry.lengthRequested = m_in ? m_inLength : m_outData.size();
     entry.status = status;
+    // A trace that keeps nothing (the demo mode, the stream benchmark) is spared a copy of
+    // every block.
+    const bool keepBytes = m_trace->WantsBytes();
     if (m_in) {
         std::copy(in.begin(), in.end(), m_inBuffer.begin());
         entry.lengthMoved = in.size();
-        entry.bytes.assign(in.begin(), in.end());
+        if (keepBytes)
+            entry.bytes.assign(in.begin(), in.end());
     } else {
         entry.lengthMoved = outMoved;
-        entry.bytes = m_outData;
+        if (keepBytes)
+            entry.bytes = m_outData;
     }
     m_trace->Record(std::move(entry));
 

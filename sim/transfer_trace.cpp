@@ -75,6 +75,11 @@ std::int64_t TransferTrace::NowUs() const {
         .count();
 }
 
+bool TransferTrace::WantsBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_keepInMemory || m_stream.is_open();
+}
+
 void TransferTrace::Record(TraceEntry entry) {
     std::lock_guard lock(m_mutex);
     if (m_stream.is_open()) {

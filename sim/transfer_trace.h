@@ -46,6 +46,9 @@ public:
     TransferTrace();
 
     std::int64_t NowUs() const;
+    // Whether a recorded entry's bytes go anywhere (kept in memory or streamed to a file); a
+    // transfer need not copy them into its entry when they do not.
+    bool WantsBytes() const;
     void Record(TraceEntry entry);
 
     std::vector<TraceEntry> Entries() const;

@@ -7,6 +7,28 @@ namespace velmor8::stream {
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(1);
+// The longest a feeder sleeps for a batch: it refills what is free by then, and it looks at
+// its running flag at least this often while the sender frees nothing (a late transfer).
+// Eight blocks take 35 ms to play at the lowest rate.
+constexpr auto kBatchWait = std::chrono::milliseconds(40);
+
+// Returns at once while a block is free. When none is, sleeps until `wanted` are or
+// `running` is cleared; a sleep for a batch that ends without one (the wait's time ran out)
+// settles for any free block. The sender wakes a feeder waiting for a batch; one that wants a
+// single block (to end) looks again every poll.
+void WaitForFreeBlocks(StreamState& state, int write, const SharedValue& running, int wanted) {
+    if (write != state.ReadIndex.Load())
+        return;
+    bool slept = false;
+    for (;;) {
+        const int read = state.ReadIndex.Load();
+        const int free = FreeBlocks(write, read);
+        if (free >= wanted || (slept && free > 0) || !running.IsSet())
+            return;
+        state.ReadIndex.WaitWhile(read, wanted == kFeederRefillBatch ? kBatchWait : kPoll);
+        slept = true;
+    }
+}
 
 }  // namespace
 
@@ -24,9 +46,11 @@ void RunFeeder(StreamState& state, StreamFeeder& feeder, const SharedValue& runn
         }
         write = (write + 1) % kStreamBlockCount;
         state.WriteIndex.Store(write);
-        // The block to fill next is still in flight: the sender has not finished with it.
-        while (write == state.ReadIndex.Load() && running.IsSet())
-            std::this_thread::sleep_for(kPoll);
+        // The block to fill next may still be in flight. A feeder about to end waits for that
+        // one block only, so that the sender queues no more of the source than it would have
+        // if the feeder had waited for each block.
+        const bool ending = fill == StreamFeeder::Fill::Last || !running.IsSet();
+        WaitForFreeBlocks(state, write, running, ending ? 1 : kFeederRefillBatch);
         if (fill == StreamFeeder::Fill::Last || !running.IsSet())
             break;
     }

@@ -7,6 +7,17 @@
 
 namespace velmor8::stream {
 
+// Once the ring is full and the feeder has refilled every free block, it sleeps until this many
+// are free again and refills them in one go, so it wakes once per this many blocks and not for
+// each one. The sender, which wakes it, then still has 32 - 8 refilled blocks ahead of it.
+inline constexpr int kFeederRefillBatch = 8;
+
+// The blocks from `write` up to `read` (not included) that the sender has finished and the
+// feeder not yet refilled; 0 when the feeder's next block is the oldest one in flight.
+constexpr int FreeBlocks(int write, int read) {
+    return (read - write + kStreamBlockCount) % kStreamBlockCount;
+}
+
 class StreamFeeder {
 public:
     enum class Fill {
@@ -24,9 +35,9 @@ public:
 };
 
 // Fills block after block until `running` is cleared or the source ends. StreamGo is set
-// once all 64 blocks hold fresh bytes; after that the feeder refills each block as soon as
-// the sender has finished with it. At the end StreamGo is cleared, the sender's end awaited,
-// the feeder finished, and FeederFinished set last.
+// once all 64 blocks hold fresh bytes; after that the feeder refills the blocks the sender has
+// finished with, kFeederRefillBatch at a time. At the end StreamGo is cleared, the sender's end
+// awaited, the feeder finished, and FeederFinished set last.
 void RunFeeder(StreamState& state, StreamFeeder& feeder, const SharedValue& running);
 
 }  // namespace velmor8::stream

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "stream/stream_feeder.h"
+
 namespace velmor8::stream {
 namespace {
 
@@ -80,6 +82,10 @@ private:
     void Advance() {
         m_read = (m_read + 1) % kStreamBlockCount;
         m_state.ReadIndex.Store(m_read);
+        // A feeder with nothing to refill sleeps until a batch is free; the free count grows
+        // by one with each advance, so it passes the batch exactly once while it sleeps.
+        if (FreeBlocks(m_state.WriteIndex.Load(), m_read) == kFeederRefillBatch)
+            m_state.ReadIndex.WakeWaiters();
     }
 
     // Waits until the slot's transfer has ended, looking at the board before and after

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "platform/value_wait.h"
 #include "stream/stream_format.h"
 
 namespace velmor8::stream {
@@ -27,6 +29,14 @@ public:
     void Store(std::int32_t value) { m_value.store(value, std::memory_order_release); }
     bool IsSet() const { return Load() != 0; }
     void Set(bool on) { Store(on ? 1 : 0); }
+
+    // For a reader that has nothing to do until the value changes: sleeps while it is `old`,
+    // at most `timeout`, and may return early. Only a writer that calls WakeWaiters after its
+    // store ends the sleep before the timeout.
+    void WaitWhile(std::int32_t old, std::chrono::milliseconds timeout) const {
+        platform::WaitWhileValueIs(m_value, old, timeout);
+    }
+    void WakeWaiters() { platform::WakeValueWaiters(m_value); }
 
 private:
     static_assert(std::atomic<std::int32_t>::is_always_lock_free);
@@ -59,7 +69,8 @@ struct StreamState {
     // by the starter before it; read by the sender.
     SharedValue WriteIndex{0};
     // The oldest block whose transfer is in flight, 0 to 63. Written by the sender while a
-    // stream runs and by the starter before it; read by the feeder.
+    // stream runs and by the starter before it; read by the feeder, which sleeps on it until
+    // the sender wakes it.
     SharedValue ReadIndex{0};
     // Set by the feeder once all 64 blocks hold fresh bytes, cleared by the feeder when it
     // stops and by the starter; read by the sender.
