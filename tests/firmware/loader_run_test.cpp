@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "sim/emulated_bus.h"
-#include "tests/sim/transfer_helpers.h"
+#include "tests/sim/bridge_fixture.h"
 
 namespace velmor8::sim {
 namespace {
@@ -18,54 +18,14 @@ using testing::Outcome;
 
 constexpr std::uint8_t kEepromRequest = 0xA9;
 
-link::SetupPacket Vendor(bool in, std::uint8_t request, std::uint16_t value, std::size_t length) {
-    return {static_cast<std::uint8_t>(in ? 0xC0 : 0x40), request, value, 0,
-            static_cast<std::uint16_t>(length)};
-}
-
-std::uint16_t VendorIdOf(const link::DeviceDescriptorBytes& d) {
-    return static_cast<std::uint16_t>(d[8] | d[9] << 8);
-}
-std::uint16_t ProductIdOf(const link::DeviceDescriptorBytes& d) {
-    return static_cast<std::uint16_t>(d[10] | d[11] << 8);
-}
-
-class LoaderRunTest : public ::testing::Test {
+class LoaderRunTest : public testing::BridgeFixture {
 protected:
-    void Plug(BridgeOptions options) {
-        bridge_ = std::make_shared<Fx2Bridge>(std::move(options));
-        id_ = bus_.Plug(bridge_);
-        Open();
-    }
-    void PowerCycle() {
-        handle_.reset();
-        id_ = bus_.Replug(id_);
-        Open();
-    }
-    void Open() {
-        link::OpenFailure failure;
-        handle_ = bus_.Open(static_cast<int>(bus_.Devices().size()) - 1, failure);
-        ASSERT_NE(handle_, nullptr);
-    }
-    Outcome Request(bool in, std::uint8_t request, std::uint16_t value, Bytes data = {},
-                    std::size_t inLength = 0) {
-        return Control(*handle_, Vendor(in, request, value, in ? inLength : data.size()), data);
-    }
     void RunLoader(const std::vector<RamRecord>& records = velmor8::testing::LoaderRamImage()) {
         Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
         for (const RamRecord& record : records)
             Request(false, kRamLoadRequest, record.address, record.bytes);
         Request(false, kRamLoadRequest, kCpucsAddress, {0x00});
     }
-    std::pair<std::uint16_t, std::uint16_t> Identity() const {
-        const auto d = handle_->DeviceDescriptor();
-        return {VendorIdOf(d), ProductIdOf(d)};
-    }
-
-    EmulatedBus bus_;
-    std::shared_ptr<Fx2Bridge> bridge_;
-    DeviceId id_ = 0;
-    std::unique_ptr<link::UsbDeviceHandle> handle_;
 };
 
 TEST_F(LoaderRunTest, OnlyAProgramThatTakesEndpointZeroAnswersForTheChip) {
