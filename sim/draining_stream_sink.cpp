@@ -152,7 +152,7 @@ void DrainingStreamSink::StartHead() {
     const Queued& head = m_queue.front();
     Clock::time_point start = m_timelineEnd;
     if (head.arrived > m_timelineEnd) {
-        if (m_streamUnderWay) {
+        if (m_streamUnderWay && CarriesSound(head.transfer->OutData())) {
             ++m_counts.underruns;
             m_counts.underrunTime +=
                 std::chrono::duration_cast<std::chrono::nanoseconds>(head.arrived - m_timelineEnd);

@@ -17,7 +17,9 @@
 // Underruns. Within a stream, a transfer that arrives after the board had played everything
 // before it is an underrun; its count and the gap's length are kept. The wait before the first
 // transfer after a programming is no underrun, nor is the silence after the last one (the
-// board cannot tell a stream's end from a late host until something comes).
+// board cannot tell a stream's end from a late host until something comes), nor a gap before
+// a transfer of pure silence: nothing audible came late. The host sends such a block when it
+// ends a stream, after everything before it has played.
 #pragma once
 
 #include <chrono>

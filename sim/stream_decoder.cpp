@@ -70,6 +70,11 @@ std::int32_t GatherLine(const std::uint64_t* halfFrame, int line) {
 
 }  // namespace
 
+bool CarriesSound(std::span<const std::uint8_t> bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](std::uint8_t byte) { return (byte & kDataLines) != 0; });
+}
+
 StreamDecoder::StreamDecoder(int bytesPerBitPeriod) {
     Restart(bytesPerBitPeriod);
 }

@@ -27,6 +27,13 @@ constexpr std::int64_t StreamByteRate(int rateHz) {
     return rateHz <= 0 ? 0 : std::int64_t{rateHz} * kBitPeriodsPerFrame * BytesPerBitPeriod(rateHz);
 }
 
+// The four data lines of a stream byte; the word-select line is bit 7.
+inline constexpr std::uint8_t kDataLines = 0x0F;
+
+// False when no data line is high anywhere in the bytes, so that they can only decode to
+// samples of zero, whatever their alignment.
+bool CarriesSound(std::span<const std::uint8_t> bytes);
+
 struct DecoderCounts {
     std::uint64_t frames = 0;
     // Bytes passed over while looking for the start of a frame.

@@ -122,13 +122,19 @@ TEST(DrainingStreamSink, AGapWithinAStreamIsAnUnderrunButTheWaitBeforeAStreamIsN
     EXPECT_EQ(counts.underruns, 1u);
     EXPECT_GE(counts.underrunTime, 5ms);
 
+    // Silence after a gap, as the host sends when it ends a stream, lets nothing audible
+    // come late.
+    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(world.Stream(Encode(std::vector<Frame>(32), 1)).Wait(kPatience));
+    EXPECT_EQ(world.sink->Counts().underruns, 1u);
+
     // A new programming starts a new stream: its first transfer is no underrun.
     world.ProgramClock(96000);
     std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(world.Stream(block).Wait(kPatience));
     counts = world.sink->Counts();
     EXPECT_EQ(counts.underruns, 1u);
-    EXPECT_EQ(counts.transfersCompleted, 3u);
+    EXPECT_EQ(counts.transfersCompleted, 4u);
 }
 
 TEST(DrainingStreamSink, AStoppedClockHoldsTransfersUntilTheHostGivesUpOrTheClockRuns) {
