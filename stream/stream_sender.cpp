@@ -112,6 +112,19 @@ private:
         }
     }
 
+    // While the stream runs, a slot whose transfer is still under way is awaited together with
+    // the batch queued after it: bulk transfers on one endpoint end in the order they were
+    // queued, so once the batch's last one has ended the sender finds all of them ended and
+    // retires them without sleeping again. A batch that takes longer than one wait falls back
+    // to waiting for the slot itself.
+    void AwaitBatchFrom(int j) {
+        if (!Streaming() || m_endpoint.WaitTransfer(m_slots[j].handle, 0))
+            return;
+        Slot& last = m_slots[(j + kSenderWakeBatch - 1) % kSenderSlots];
+        if (last.inFlight && !m_endpoint.DeviceGone())
+            m_endpoint.WaitTransfer(last.handle, kTransferWaitMs);
+    }
+
     // Awaits the slot's transfer and finishes it, which frees its block. False when the
     // board has gone.
     bool Retire(Slot& slot) {
@@ -132,6 +145,7 @@ private:
             for (int j = 0; j < kSenderSlots; ++j) {
                 if (!m_slots[j].inFlight)
                     continue;
+                AwaitBatchFrom(j);
                 if (!Retire(m_slots[j]))
                     return false;
                 if (!stopped && QueueNext()) {

@@ -15,6 +15,10 @@ inline constexpr int kTransferWaitMs = 200;
 // While a stream stops, a board that has taken nothing for this many waits in a row has
 // stopped taking data: the rest of its transfers are cancelled rather than awaited.
 inline constexpr int kStoppingPatienceWaits = 10;
+// While the stream runs, the sender wakes once for this many finished transfers rather than
+// once for each: a thread switch costs more CPU time than everything else the sender does for
+// a block. At least kSenderSlots - kSenderWakeBatch + 1 transfers stay queued meanwhile.
+inline constexpr int kSenderWakeBatch = 8;
 
 // The body of the sender thread. The endpoint must stay open until SenderFinished is set,
 // which is the last thing this does; every transfer has ended by then.
