@@ -64,6 +64,23 @@ void WriteEeprom(Control& control, std::size_t address, std::span<std::uint8_t> 
     }
 }
 
+// EEPROM reads from this address, in pieces the host is allowed to ask for; the bytes that
+// came, up to the first piece that fell short.
+std::size_t ReadEeprom(Control& control, std::size_t address, std::span<std::uint8_t> bytes) {
+    std::size_t total = 0;
+    for (std::size_t done = 0; done < bytes.size(); done += kLongestControlTransfer) {
+        const std::size_t piece = std::min(kLongestControlTransfer, bytes.size() - done);
+        const long moved =
+            VendorRequest(control, Control::Direction::FromDevice, kEepromRequest,
+                          static_cast<std::uint16_t>(address + done), bytes.data() + done, piece);
+        const std::size_t came = static_cast<std::size_t>(std::max(moved, 0L));
+        total += came;
+        if (came < piece)
+            break;
+    }
+    return total;
+}
+
 }  // namespace
 
 Downloader::Downloader(link::UsbBackend& usb, FirmwareFile file, ReportChannel& reports)
@@ -169,7 +186,13 @@ void Downloader::ProgrammingThread(int count) {
         const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
         if (ProgrammedWithoutOverwrite(deviceClass) || Overwrite())
             ProgramDevice(row);
+        // A device that went away under the run is a device change whose notification may
+        // still be on its way, and the devices behind it have moved down an index: going on
+        // would program the next row's neighbour and report it on that row.
+        const bool gone = m_device.ControlEndpoint()->DeviceGone();
         m_device.Close();
+        if (gone)
+            break;
     }
     m_device.Close();
     m_reports.Post({ReportKind::RunEnded, 0, 0});
@@ -184,11 +207,7 @@ void Downloader::ProgramDevice(int row) {
         m_reports.Send({ReportKind::EepromNotFound, row, 0});
         return;
     }
-    WriteFile(control);
-    Progress(row, kProgressWritten);
-    const std::size_t readBack = ReadBack(control);
-    Progress(row, kProgressReadBack);
-    const bool same = readBack == m_file.size() && m_readBack == m_file;
+    const bool same = WriteAndVerify(control, row);
     m_reports.Send({same ? ReportKind::Finished : ReportKind::VerificationFailed, row, 0});
 }
 
@@ -213,32 +232,26 @@ bool Downloader::EepromAnswersAfterErase(Control& control) {
     return !ReadsNoEeprom(control);
 }
 
-// The image's first byte tells the bridge at boot whether to load it. It goes in last, and
-// until then the EEPROM starts with 0xFF, so a write cut short by a pulled cable or a crash
-// leaves a bridge that boots blank and can be programmed again, never a half-new image that
-// the bridge tries to run.
-void Downloader::WriteFile(Control& control) {
-    if (m_file.empty())
-        return;
-    std::vector<std::uint8_t> image = m_file;
-    image[0] = kErased;
-    WriteEeprom(control, 0, image);
-    std::array<std::uint8_t, 1> marker{m_file[0]};
-    WriteEeprom(control, 0, marker);
-}
-
-std::size_t Downloader::ReadBack(Control& control) {
-    std::size_t total = 0;
-    for (std::size_t done = 0; done < m_readBack.size(); done += kLongestControlTransfer) {
-        const std::size_t piece = std::min(kLongestControlTransfer, m_readBack.size() - done);
-        const long moved =
-            VendorRequest(control, Control::Direction::FromDevice, kEepromRequest,
-                          static_cast<std::uint16_t>(done), m_readBack.data() + done, piece);
-        total += static_cast<std::size_t>(std::max(moved, 0L));
-        if (static_cast<std::size_t>(std::max(moved, 0L)) < piece)
-            break;
+// The image's first byte tells the bridge at boot whether to load what follows. Until the
+// rest has been written and read back as written, the EEPROM starts with 0xFF in its place,
+// so a write cut short (a pulled cable, a crash) or one that does not read back leaves a
+// bridge that boots blank and can be programmed again, never a half-new or damaged image
+// that the bridge would run. The marker goes in last and is read back on its own; the
+// EEPROM ends with exactly the file's bytes.
+bool Downloader::WriteAndVerify(Control& control, int row) {
+    std::vector<std::uint8_t> withoutMarker = m_file;
+    if (!withoutMarker.empty())
+        withoutMarker[0] = kErased;
+    WriteEeprom(control, 0, withoutMarker);
+    Progress(row, kProgressWritten);
+    bool same = ReadEeprom(control, 0, m_readBack) == m_file.size() && m_readBack == withoutMarker;
+    if (same && !m_file.empty()) {
+        std::array<std::uint8_t, 1> marker{m_file[0]};
+        WriteEeprom(control, 0, marker);
+        same = ReadEeprom(control, 0, std::span(m_readBack).first(1)) == 1 && m_readBack == m_file;
     }
-    return total;
+    Progress(row, kProgressReadBack);
+    return same;
 }
 
 void Downloader::Progress(int row, int value) {

@@ -104,8 +104,8 @@ private:
     void ProgramDevice(int row);
     void LoadAndStartLoader(link::CUsbControlEndpoint& control, int row);
     bool EepromAnswersAfterErase(link::CUsbControlEndpoint& control);
-    void WriteFile(link::CUsbControlEndpoint& control);
-    std::size_t ReadBack(link::CUsbControlEndpoint& control);
+    // Writes the file into the EEPROM and reads it back; true when it all read back as sent.
+    bool WriteAndVerify(link::CUsbControlEndpoint& control, int row);
     void Progress(int row, int value);
 
     ReportChannel& m_reports;

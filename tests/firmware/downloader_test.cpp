@@ -141,8 +141,9 @@ TEST(ProgrammingRunTest, OtherProductsAreProgrammedWithTheOverwriteBox) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), world.bridges[0]->EepromContent().begin()));
 }
 
-// The first byte goes in last, so until the very end the EEPROM reads as blank at boot; the
-// file moves in pieces Linux accepts, each from where the last one ended.
+// The first byte goes in last, once everything after it has read back as written, so until
+// the very end the EEPROM reads as blank at boot; the file moves in pieces Linux accepts,
+// each from where the last one ended, and the first byte is read back on its own.
 TEST(ProgrammingRunTest, WritesTheMarkerLastInPiecesLinuxAccepts) {
     DownloaderWorld world;
     world.PlugBridge({});
@@ -151,19 +152,51 @@ TEST(ProgrammingRunTest, WritesTheMarkerLastInPiecesLinuxAccepts) {
     ASSERT_TRUE(downloader->Start());
     world.pump.RunToEnd(*downloader);
 
+    struct Request {
+        bool in;
+        std::uint16_t address;
+        std::uint16_t length;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
+    for (const sim::TraceEntry& entry : world.bus.Trace().Entries()) {
+        if (entry.endpoint == 0 && entry.setup && entry.setup->bRequest == 0xA9)
+            requests.push_back({entry.in, entry.setup->wValue, entry.setup->wLength});
+    }
+    const std::vector<Request> expected{
+        {true, 0, 2},  // the probe
+        {false, 0, 4096}, {false, 4096, 4096}, {false, 8192, 4096}, {false, 12288, 4096},
+        {true, 0, 4096},  {true, 4096, 4096},  {true, 8192, 4096},  {true, 12288, 4096},
+        {false, 0, 1},    {true, 0, 1}};
+    EXPECT_EQ(requests, expected);
     const auto writes = world.EepromRequests(false);
     ASSERT_EQ(writes.size(), 5u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(writes[i].setup->wValue, i * 4096);
-        EXPECT_EQ(writes[i].bytes.size(), 4096u);
-    }
     EXPECT_EQ(writes[0].bytes[0], 0xFF);
-    EXPECT_EQ(writes[4].setup->wValue, 0);
     EXPECT_EQ(writes[4].bytes, Bytes{0xC2});
-    const auto reads = world.EepromRequests(true);
-    ASSERT_EQ(reads.size(), 5u);  // the probe and four pieces
-    EXPECT_EQ(reads[4].setup->wValue, 12288);
+    EXPECT_EQ(world.bridges[0]->EepromContent(), file);
     EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+}
+
+// An image that does not read back as written never gets its first byte: a bridge that
+// booted its old firmware before comes up blank, ready for another try, instead of running
+// a damaged image.
+TEST(ProgrammingRunTest, AnImageThatFailsVerificationIsNeverMarkedBootable) {
+    DownloaderWorld world;
+    sim::BridgeOptions damaged = DownloaderWorld::Booting(0x0908, 0x7211);
+    damaged.corruptEepromAddress = 1234;
+    world.PlugBridge(damaged);
+    const auto downloader = world.MakeDownloader(CurrentFirmwareImage());
+    ASSERT_TRUE(downloader->Start());
+    world.pump.RunToEnd(*downloader);
+    EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+    EXPECT_EQ(world.bridges[0]->EepromContent()[0], 0xFF);
+    for (const sim::TraceEntry& write : world.EepromRequests(false))
+        EXPECT_NE(write.bytes, Bytes{0xC2});
+
+    world.ids[0] = world.bus.Replug(world.ids[0]);
+    downloader->OnDeviceChange();
+    EXPECT_EQ(downloader->Rows()[0].status, "Blank");
+    EXPECT_EQ(world.bridges[0]->Board(), nullptr);
 }
 
 TEST(ProgrammingRunTest, AOneByteFileIsWrittenAndVerifiedAsOneByte) {

@@ -3,11 +3,13 @@
 // thread's reports in order while the thread waits, as the dialog does.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "firmware/downloader.h"
@@ -92,6 +94,8 @@ private:
     std::uint64_t m_handled = 0;
 };
 
+enum class Removal { Unplug, PowerCycle };
+
 struct DownloaderWorld {
     std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options = {}) {
         auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
@@ -122,10 +126,73 @@ struct DownloaderWorld {
         return found;
     }
 
+    // Takes a bridge off the bus as a pulled cable does, or power-cycles it: unplugged and
+    // plugged straight back, it comes up from what its EEPROM holds and is listed last.
+    void Remove(std::size_t bridge, Removal removal) {
+        if (removal == Removal::PowerCycle) {
+            ids[bridge] = bus.Replug(ids[bridge]);
+        } else {
+            bus.Unplug(ids[bridge]);
+            ids[bridge] = 0;
+        }
+    }
+    // A bridge that was unplugged goes back in, listed last.
+    void PlugAgain(std::size_t bridge) {
+        if (ids[bridge] == 0)
+            ids[bridge] = bus.Plug(bridges[bridge]);
+    }
+
     sim::EmulatedBus bus;
     ReportPump pump;
     std::vector<sim::DeviceId> ids;
     std::vector<std::shared_ptr<sim::Fx2Bridge>> bridges;
+};
+
+// Removes a bridge while its next transfer on endpoint 0 is under way: the bus holds that
+// transfer, and a helper thread removes the bridge as soon as it waits there. Made while the
+// programming thread waits for a report to be handled, "next" is exactly the transfer that
+// follows the report.
+class RemovalDuringNextControlTransfer {
+public:
+    RemovalDuringNextControlTransfer(DownloaderWorld& world, std::size_t bridge, Removal removal)
+        : m_world(world), m_bridge(bridge) {
+        const sim::DeviceId id = world.ids[bridge];
+        world.bus.HoldEndpoint(id, 0x00);
+        m_helper = std::thread([this, id, removal] {
+            // Only a bound against a test that would hang; the transfer comes long before.
+            if (!m_world.bus.WaitUntilHeld(id, 0x00, std::chrono::seconds(60))) {
+                m_world.bus.ReleaseEndpoint(id, 0x00);
+                return;
+            }
+            if (removal == Removal::PowerCycle)
+                m_newId = m_world.bus.Replug(id);
+            else
+                m_world.bus.Unplug(id);
+            m_removed = true;
+        });
+    }
+    ~RemovalDuringNextControlTransfer() { Finish(); }
+    RemovalDuringNextControlTransfer(const RemovalDuringNextControlTransfer&) = delete;
+    RemovalDuringNextControlTransfer& operator=(const RemovalDuringNextControlTransfer&) = delete;
+
+    // Waits for the helper: true when it caught a transfer in flight and removed the bridge,
+    // whose id in the world is then brought up to date.
+    bool Finish() {
+        if (m_helper.joinable()) {
+            m_helper.join();
+            if (m_removed)
+                m_world.ids[m_bridge] = m_newId;
+        }
+        return m_removed;
+    }
+
+private:
+    DownloaderWorld& m_world;
+    const std::size_t m_bridge;
+    // Written by the helper, read after joining it.
+    sim::DeviceId m_newId = 0;
+    bool m_removed = false;
+    std::thread m_helper;
 };
 
 }  // namespace velmor8::testing

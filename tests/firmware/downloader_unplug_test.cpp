@@ -1,0 +1,350 @@
+// Bridges taken away at each step of their programming, by a pulled cable or a power cycle:
+// the run ends without waiting on them, no row claims what did not happen, a bridge comes up
+// as what its EEPROM then really holds (never a half-written image marked bootable), and it
+// takes the file at the next plug-in.
+#include "firmware/downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "firmware/loader_image.h"
+#include "tests/firmware/downloader_world.h"
+
+namespace velmor8::firmware {
+namespace {
+
+using testing::Bytes;
+using testing::CurrentFirmwareImage;
+using testing::DownloaderWorld;
+using testing::Removal;
+using testing::RemovalDuringNextControlTransfer;
+
+constexpr std::size_t kFileLength = 16384;  // four pieces on the wire
+const char* const kBlankStatus = "Blank";
+const char* const kOldStatus = "Old velmor8";
+const char* const kRunningStatus = "Running velmor8";
+
+// What an old board holds before its upgrade.
+Bytes OldFirmwareImage() {
+    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7211);
+    image.resize(2000);
+    for (std::size_t i = 8; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 17 + 3);
+    return image;
+}
+
+sim::BridgeOptions OldBoard() {
+    sim::BridgeOptions options;
+    options.eepromContent = OldFirmwareImage();
+    return options;
+}
+
+bool StartsWith(const Bytes& cells, const Bytes& image) {
+    return cells.size() >= image.size() && std::equal(image.begin(), image.end(), cells.begin());
+}
+
+// A transfer that the layer had to give up on ends cancelled, after its ten seconds; one to
+// a bridge that has gone must end at once instead.
+bool NoTransferWasGivenUp(DownloaderWorld& world) {
+    return std::ranges::none_of(world.bus.Trace().Entries(), [](const sim::TraceEntry& entry) {
+        return entry.status == link::TransferStatus::Cancelled;
+    });
+}
+
+const char* RemovalName(Removal removal) {
+    return removal == Removal::Unplug ? "unplugged" : "power-cycled";
+}
+
+// How the bridge is taken away: during the control transfer that follows a report of the
+// run, right at a report (between two transfers), or by the cable coming out once a number of
+// bytes has gone into the EEPROM, which can fall anywhere inside a piece of the write.
+enum class Cut { DuringNextTransfer, AtReport, AfterEepromBytes };
+
+// What the EEPROM holds afterwards, and so what the bridge enumerates as at its next power-up.
+enum class Left { OldImage, UnmarkedImage, NewImage };
+
+struct Step {
+    const char* name;
+    Cut cut;
+    DownloadReport report;        // DuringNextTransfer and AtReport
+    std::size_t eepromBytes = 0;  // AfterEepromBytes
+    RowState result;
+    Left left;
+};
+
+const char* StatusAtNextPowerUp(Left left) {
+    switch (left) {
+        case Left::OldImage:
+            return kOldStatus;
+        case Left::UnmarkedImage:
+            return kBlankStatus;
+        case Left::NewImage:
+            break;
+    }
+    return kRunningStatus;
+}
+
+// The old board is the second bridge (row 1), behind a blank one that is programmed first, so
+// that even the run's first transfer to it follows a report.
+std::vector<Step> Steps() {
+    const int lastRecord = static_cast<int>(LoaderImage().size()) - 1;
+    constexpr auto kFailed = RowState::VerificationFailed;
+    constexpr auto kDuring = Cut::DuringNextTransfer;
+    constexpr auto kBytes = Cut::AfterEepromBytes;
+    return {
+        {"holding the CPU for the loader", kDuring, {ReportKind::Finished, 0, 0}, 0, kFailed,
+         Left::OldImage},
+        {"loading the loader's second record", kDuring, {ReportKind::Progress, 1, 0}, 0, kFailed,
+         Left::OldImage},
+        {"loading a middle record", kDuring, {ReportKind::Progress, 1, lastRecord / 2}, 0, kFailed,
+         Left::OldImage},
+        {"starting the loader", kDuring, {ReportKind::Progress, 1, lastRecord}, 0, kFailed,
+         Left::OldImage},
+        {"probing the EEPROM", kDuring, {ReportKind::Progress, 1, kProgressLoaderStarted}, 0,
+         kFailed, Left::OldImage},
+        {"writing the first piece", kBytes, {}, 100, kFailed, Left::UnmarkedImage},
+        {"writing a middle piece", kBytes, {}, 6000, kFailed, Left::UnmarkedImage},
+        {"writing the last piece", kBytes, {}, 14000, kFailed, Left::UnmarkedImage},
+        {"reading back", kDuring, {ReportKind::Progress, 1, kProgressWritten}, 0, kFailed,
+         Left::UnmarkedImage},
+        // Every byte is in, but the first was never read back: not claimed as finished.
+        {"writing the first byte last", kBytes, {}, kFileLength + 1, kFailed, Left::NewImage},
+        // The result is in and the bridge is only waiting for its power cycle.
+        {"after the result", Cut::AtReport, {ReportKind::Finished, 1, 0}, 0, RowState::Finished,
+         Left::NewImage},
+    };
+}
+
+bool SameReport(const DownloadReport& a, const DownloadReport& b) {
+    return a.kind == b.kind && a.row == b.row && a.progress == b.progress;
+}
+
+TEST(UnplugWhileProgramming, EveryStepEndsTruthfullyAndTheBridgeTakesTheFileNextTime) {
+    const Bytes file = CurrentFirmwareImage(kFileLength);
+    for (const Step& step : Steps()) {
+        for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
+            SCOPED_TRACE(std::string(step.name) + ", " + RemovalName(removal));
+            DownloaderWorld world;
+            world.PlugBridge({});
+            sim::BridgeOptions old = OldBoard();
+            if (step.cut == Cut::AfterEepromBytes)
+                old.cablePulledAfterEepromBytes = step.eepromBytes;
+            world.PlugBridge(old);
+            const auto downloader = world.MakeDownloader(file);
+
+            ASSERT_TRUE(downloader->Start());
+            std::optional<RemovalDuringNextControlTransfer> during;
+            bool removedAtReport = false;
+            world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
+                if (step.cut == Cut::AfterEepromBytes || !SameReport(report, step.report))
+                    return;
+                if (step.cut == Cut::DuringNextTransfer) {
+                    during.emplace(world, 1, removal);
+                } else {
+                    world.Remove(1, removal);
+                    removedAtReport = true;
+                }
+            });
+            switch (step.cut) {
+                case Cut::DuringNextTransfer:
+                    ASSERT_TRUE(during && during->Finish());
+                    break;
+                case Cut::AtReport:
+                    ASSERT_TRUE(removedAtReport);
+                    break;
+                case Cut::AfterEepromBytes:
+                    // The cable is out; the bus learns it now.
+                    world.Remove(1, removal);
+                    break;
+            }
+
+            EXPECT_TRUE(NoTransferWasGivenUp(world));
+            EXPECT_FALSE(downloader->Busy());
+            const auto& rows = downloader->Rows();
+            EXPECT_EQ(rows[0].state, RowState::Finished);
+            EXPECT_TRUE(StartsWith(world.bridges[0]->EepromContent(), file));
+            EXPECT_EQ(rows[1].state, step.result);
+            if (step.result != RowState::Finished) {
+                EXPECT_EQ(rows[1].status.rfind("Failed", 0), 0u) << rows[1].status;
+            }
+            const Bytes cells = world.bridges[1]->EepromContent();
+            switch (step.left) {
+                case Left::OldImage:
+                    EXPECT_TRUE(StartsWith(cells, OldFirmwareImage()));
+                    break;
+                case Left::UnmarkedImage:
+                    EXPECT_EQ(cells[0], 0xFF);
+                    break;
+                case Left::NewImage:
+                    EXPECT_TRUE(StartsWith(cells, file));
+                    break;
+            }
+
+            // The removal's notification, late; then the next plug-in.
+            downloader->OnDeviceChange();
+            world.PlugAgain(1);
+            downloader->OnDeviceChange();
+            ASSERT_EQ(downloader->Count(), 2);
+            EXPECT_EQ(rows[1].status, StatusAtNextPowerUp(step.left));
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(rows[1].state, RowState::Finished);
+            EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
+            world.Remove(1, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(rows[1].status, kRunningStatus);
+        }
+    }
+}
+
+// Wherever the cable comes out during the writes, at the start, a page boundary, the middle
+// or the end of any piece, the EEPROM never starts with the marker over an unfinished body:
+// the bridge comes up blank and takes the file at the next plug-in.
+TEST(UnplugWhileProgramming, ACutAnywhereInTheWritesLeavesABridgeThatBootsBlank) {
+    const Bytes file = CurrentFirmwareImage(kFileLength);
+    for (std::size_t piece = 0; piece < kFileLength / kLongestControlTransfer; ++piece) {
+        for (const std::size_t into : {1, 64, 65, 2048, 4096}) {
+            const std::size_t landed = piece * kLongestControlTransfer + into;
+            SCOPED_TRACE(landed);
+            DownloaderWorld world;
+            sim::BridgeOptions old = OldBoard();
+            old.cablePulledAfterEepromBytes = landed;
+            const auto bridge = world.PlugBridge(old);
+            const auto downloader = world.MakeDownloader(file);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+            const Bytes cells = bridge->EepromContent();
+            EXPECT_EQ(cells[0], 0xFF);
+            EXPECT_TRUE(std::equal(file.begin() + 1, file.begin() + static_cast<long>(landed),
+                                   cells.begin() + 1));
+
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, kBlankStatus);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, kRunningStatus);
+            EXPECT_NE(bridge->Board(), nullptr);
+        }
+    }
+}
+
+// A bridge taken away under the run ends the run there, even while its notification is
+// still on its way: the bridges behind it have moved down an index, and going on would
+// program one of them and report it on its neighbour's row.
+TEST(UnplugWhileProgramming, ABridgeTakenAwayEndsTheRunBeforeItsNotification) {
+    const Bytes file = CurrentFirmwareImage();
+    for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
+        SCOPED_TRACE(RemovalName(removal));
+        DownloaderWorld world;
+        for (int i = 0; i < 3; ++i)
+            world.PlugBridge({});
+        const auto downloader = world.MakeDownloader(file);
+        ASSERT_TRUE(downloader->Start());
+        std::optional<RemovalDuringNextControlTransfer> during;
+        world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
+            if (SameReport(report, {ReportKind::Progress, 0, kProgressWritten}))
+                during.emplace(world, 0, removal);
+        });
+        ASSERT_TRUE(during && during->Finish());
+        const auto& rows = downloader->Rows();
+        EXPECT_EQ(rows[0].state, RowState::VerificationFailed);
+        for (std::size_t i = 1; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].state, RowState::Idle);
+            const Bytes cells = world.bridges[i]->EepromContent();
+            EXPECT_TRUE(std::ranges::all_of(cells, [](std::uint8_t cell) { return cell == 0xFF; }));
+        }
+
+        downloader->OnDeviceChange();
+        world.PlugAgain(0);
+        downloader->OnDeviceChange();
+        ASSERT_EQ(downloader->Count(), 3);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i].state, RowState::Finished) << i;
+            EXPECT_TRUE(StartsWith(world.bridges[i]->EepromContent(), file)) << i;
+        }
+    }
+}
+
+// The list reads a running board's name and version over endpoint 0. A board taken away
+// meanwhile is listed with what could be read, and with all of it at the next plug-in.
+TEST(UnplugWhileListing, ABoardTakenAwayWhileItsRowIsReadIsListedWholeNextTime) {
+    for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
+        SCOPED_TRACE(RemovalName(removal));
+        DownloaderWorld world;
+        sim::BridgeOptions running = DownloaderWorld::Booting(0x0908, 0x7215);
+        running.board.productName = "Velmor8 board";
+        running.board.versionText = "2.07";
+        world.PlugBridge(running);
+        std::optional<RemovalDuringNextControlTransfer> during;
+        during.emplace(world, 0, removal);
+        const auto downloader = world.MakeDownloader(CurrentFirmwareImage());
+        ASSERT_TRUE(during->Finish());
+        const auto& rows = downloader->Rows();
+        ASSERT_EQ(downloader->Count(), 1);
+        EXPECT_EQ(rows[0].status, kRunningStatus);
+        EXPECT_EQ(rows[0].version, "Unknown");
+
+        downloader->OnDeviceChange();
+        EXPECT_EQ(downloader->Count(), removal == Removal::Unplug ? 0 : 1);
+        world.PlugAgain(0);
+        downloader->OnDeviceChange();
+        ASSERT_EQ(downloader->Count(), 1);
+        EXPECT_EQ(rows[0].name, "Velmor8 board");
+        EXPECT_EQ(rows[0].version, "2.07");
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        EXPECT_EQ(rows[0].state, RowState::Finished);
+    }
+}
+
+// The run opens each listed bridge when its turn comes. One that has gone since the list was
+// read cannot be opened and ends the run with its row untouched; one that has been
+// power-cycled meanwhile is programmed as it now is.
+TEST(UnplugWhileListing, ABridgeGoneBetweenTheListAndItsTurn) {
+    const Bytes file = CurrentFirmwareImage();
+    for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
+        SCOPED_TRACE(RemovalName(removal));
+        DownloaderWorld world;
+        world.PlugBridge({});
+        world.PlugBridge(OldBoard());
+        const auto downloader = world.MakeDownloader(file);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
+            if (SameReport(report, {ReportKind::Finished, 0, 0}))
+                world.Remove(1, removal);
+        });
+        const auto& rows = downloader->Rows();
+        EXPECT_EQ(rows[0].state, RowState::Finished);
+        if (removal == Removal::Unplug) {
+            EXPECT_EQ(rows[1].state, RowState::Idle);
+            EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), OldFirmwareImage()));
+        } else {
+            EXPECT_EQ(rows[1].state, RowState::Finished);
+            EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
+        }
+
+        downloader->OnDeviceChange();
+        world.PlugAgain(1);
+        downloader->OnDeviceChange();
+        ASSERT_EQ(downloader->Count(), 2);
+        EXPECT_EQ(rows[1].status, kOldStatus);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        EXPECT_EQ(rows[1].state, RowState::Finished);
+        EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
+    }
+}
+
+}  // namespace
+}  // namespace velmor8::firmware
