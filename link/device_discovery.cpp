@@ -96,9 +96,13 @@ void BoardConnection::Disconnect() {
 }
 
 bool BoardConnection::OnDeviceChange(int eventCode) {
-    if (eventCode == kDeviceNodesChanged && m_device.GetDeviceCount() != m_rememberedCount) {
+    if (eventCode != kDeviceNodesChanged)
+        return true;
+    // Devices that come and go beside the board leave it alone while the count stays. The
+    // board itself, pulled and plugged back in before this event came, leaves the count as it
+    // was too, but the open handle is dead: that must reconnect all the same.
+    if (m_device.GetDeviceCount() != m_rememberedCount || m_device.Gone())
         ReconnectBoard();
-    }
     return true;
 }
 

@@ -51,7 +51,8 @@ public:
     // Closes the device and forgets the board, as at shutdown.
     void Disconnect();
 
-    // The window's device-change handler. The event is always answered as handled.
+    // The window's device-change handler: reconnects when the device count has changed or
+    // the open board has gone. The event is always answered as handled.
     bool OnDeviceChange(int eventCode);
     // The window's DetectTimer tick: re-probes a connected board whose DAC has not answered.
     void OnDetectTimer();

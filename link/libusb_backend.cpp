@@ -315,9 +315,10 @@ private:
 
 class LibusbDeviceHandle final : public UsbDeviceHandle {
 public:
-    LibusbDeviceHandle(HeldDevices& held, libusb_device_handle* handle,
+    LibusbDeviceHandle(libusb_context* context, HeldDevices& held, libusb_device_handle* handle,
                        const libusb_device_descriptor& descriptor)
-        : m_held(held),
+        : m_context(context),
+          m_held(held),
           m_handle(handle),
           m_descriptor(WireBytes(descriptor)),
           m_productString(descriptor.iProduct),
@@ -354,6 +355,23 @@ public:
     }
 
     std::vector<EndpointDescriptor> Endpoints() const override { return m_endpoints; }
+
+    // A device that left is dropped from libusb's list at once, and the same board plugged in
+    // again is a new device there, so a handle whose device is not listed has lost it.
+    bool Gone() const override {
+        if (m_gone.load(std::memory_order_acquire)) {
+            return true;
+        }
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(m_context, &list);
+        if (count < 0) {
+            return false;
+        }
+        const libusb_device* mine = libusb_get_device(m_handle);
+        const bool listed = std::find(list, list + count, mine) != list + count;
+        libusb_free_device_list(list, 1);
+        return !listed;
+    }
 
     std::unique_ptr<PendingTransfer> Submit(std::uint8_t endpointAddress,
                                             std::span<std::uint8_t> buffer) override {
@@ -444,6 +462,7 @@ private:
         }
     }
 
+    libusb_context* const m_context;
     HeldDevices& m_held;
     libusb_device_handle* const m_handle;
     const DeviceDescriptorBytes m_descriptor;
@@ -608,7 +627,7 @@ std::unique_ptr<UsbDeviceHandle> LibusbBackend::Open(int index, OpenFailure& fai
     if (handle == nullptr) {
         return nullptr;
     }
-    return std::make_unique<LibusbDeviceHandle>(state.held, handle, descriptor);
+    return std::make_unique<LibusbDeviceHandle>(state.context, state.held, handle, descriptor);
 }
 
 void LibusbBackend::SetDeviceChangeCallback(std::function<void()> callback) {

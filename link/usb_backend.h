@@ -71,6 +71,10 @@ public:
     // Control transfer on endpoint 0; setup.wLength equals buffer.size().
     virtual std::unique_ptr<PendingTransfer> SubmitControl(const SetupPacket& setup,
                                                            std::span<std::uint8_t> buffer) = 0;
+    // True once the device is known to have left the bus (pulled, or power-cycled into a new
+    // device): the handle never reaches it again. A handle that cannot ask its bus answers
+    // false and leaves it to its transfers' ends, which CUsbDevice watches as well.
+    virtual bool Gone() const { return false; }
 };
 
 // Why Open gave no handle, with the identifiers read without opening (0 when unknown).

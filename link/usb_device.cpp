@@ -145,6 +145,14 @@ void CUsbDevice::Close() {
     m_handle.reset();
 }
 
+bool CUsbDevice::Gone() const {
+    if (!m_handle)
+        return false;
+    return m_handle->Gone() ||
+           std::ranges::any_of(m_endpointList,
+                               [](const CUsbEndpoint* endpoint) { return endpoint->DeviceGone(); });
+}
+
 DeviceDescriptorBytes CUsbDevice::GetDeviceDescriptor() const {
     return m_handle ? m_handle->DeviceDescriptor() : DeviceDescriptorBytes{};
 }

@@ -95,6 +95,10 @@ public:
     bool Open(int index);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
+    // True when the open device has left the bus: its handle knows, or one of its transfers
+    // ended because the device had gone. A board pulled and plugged back in before anyone
+    // counted leaves the device count as it was, and only this tells.
+    bool Gone() const;
 
     DeviceDescriptorBytes GetDeviceDescriptor() const;  // all zero when nothing is open
     std::uint16_t VendorId() const;

@@ -17,6 +17,8 @@ public:
     // the trace; text beyond ASCII reads as '?'. Empty when the device gives none.
     std::string ProductName() override;
     std::vector<link::EndpointDescriptor> Endpoints() const override;
+    // True once the device has been unplugged; a replug is a new attachment this never reaches.
+    bool Gone() const override { return !m_attachment->Connected(); }
     // A transfer on an endpoint the device does not have ends at once with Error.
     std::unique_ptr<link::PendingTransfer> Submit(std::uint8_t endpointAddress,
                                                   std::span<std::uint8_t> buffer) override;

@@ -131,6 +131,7 @@ TEST_F(DiscoveryTest, TimerTicksWithoutABoardDoNothing) {
 }
 
 TEST_F(DiscoveryTest, DeviceChangeReconnectsOnlyWhenTheCountChanges) {
+    world.PlugBoard({.firmware = sim::Firmware::Old});
     world.PlugBoard();
     ASSERT_TRUE(connection.ConnectBoard());
     host.calls.clear();
@@ -138,20 +139,43 @@ TEST_F(DiscoveryTest, DeviceChangeReconnectsOnlyWhenTheCountChanges) {
     EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
     EXPECT_TRUE(host.calls.empty());
 
-    // One device leaves and another arrives before the event is handled: same count.
+    // Another device leaves and one more arrives before the event is handled: same count,
+    // and the open board is still there.
     world.bus.Unplug(world.ids[0]);
     world.PlugBoard({.dac = sim::DacKind::VmdB});
     EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
     EXPECT_TRUE(host.calls.empty());
 
-    world.PlugBoard();
+    world.bus.Unplug(world.ids[1]);
     EXPECT_TRUE(connection.OnDeviceChange(0x8000));  // another kind of event: ignored
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(connection.OnDeviceChange(kDeviceNodesChanged));
     EXPECT_EQ(host.calls.front(), "StopStreams");
     EXPECT_EQ(host.calls.back(), "UpdateConnectionControls");
     EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
-    EXPECT_EQ(connection.RememberedDeviceCount(), 2);
+    EXPECT_EQ(connection.RememberedDeviceCount(), 1);
+}
+
+TEST_F(DiscoveryTest, TheOpenBoardPulledAndPluggedBackBeforeTheEventIsConnectedAgain) {
+    world.PlugBoard();
+    ASSERT_TRUE(connection.ConnectBoard());
+    host.calls.clear();
+
+    // Both changes come before the window handles the first event: the count is as it was.
+    const sim::DeviceId again = world.bus.Replug(world.ids[0]);
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "StopStreams");
+    EXPECT_EQ(host.calls.back(), "UpdateConnectionControls");
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_FALSE(device.Gone());
+
+    // The second event finds the new handle alive and changes nothing.
+    host.calls.clear();
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_TRUE(host.calls.empty());
+    protocol.SendRegisterBlock();
+    EXPECT_EQ(world.CommandsSent(again).back().size(), 34u);
 }
 
 TEST_F(DiscoveryTest, UnplugDuringATransferFailsItAndTheNextSearchFindsNothing) {

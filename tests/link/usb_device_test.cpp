@@ -127,5 +127,25 @@ TEST(UsbDevice, EndpointsOfAnUnpluggedDeviceFailWithoutMovingBytes) {
     EXPECT_TRUE(device.Endpoints().empty());
 }
 
+TEST(UsbDevice, KnowsItsDeviceHasGoneWithoutATransferAndAReplugDoesNotReviveIt) {
+    testing::BoardWorld world;
+    world.PlugBoard();
+    CUsbDevice device(world.bus);
+    EXPECT_FALSE(device.Gone());
+
+    world.bus.Replug(world.ids[0]);
+    EXPECT_EQ(device.GetDeviceCount(), 1);
+    EXPECT_TRUE(device.Gone());
+    std::array<std::uint8_t, 4> packet{4, 0x90, 0, 0};
+    long length = 4;
+    EXPECT_FALSE(device.Endpoints()[1]->Transfer(packet.data(), length));
+    EXPECT_TRUE(device.Endpoints()[1]->DeviceGone());
+
+    ASSERT_TRUE(device.Open(0));
+    EXPECT_FALSE(device.Gone());
+    device.Close();
+    EXPECT_FALSE(device.Gone());  // nothing open, nothing gone
+}
+
 }  // namespace
 }  // namespace velmor8::link
