@@ -237,7 +237,7 @@ TEST(PlaylistStream, PauseSendsSilenceWithoutMovingInTheFile) {
     EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
     EXPECT_TRUE(world.view.paused);
     // The whole ring is silence by the time the sender starts.
-    ASSERT_TRUE(WaitUntil([&] { return world.state.StreamGo.IsSet(); }));
+    ASSERT_TRUE(WaitFor([&] { return world.state.StreamGo.IsSet(); }));
     world.playlist.TogglePause();
     EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
     EXPECT_FALSE(world.view.paused);

@@ -1,42 +1,20 @@
-// A world for playlist tests: a board on the emulated bus that plays its stream in real time
-// and decodes what it heard, the device opened as the program opens it, and a Playlist whose
-// window is a recording view. A finished track is only counted here; the test answers it with
-// Next, as the window does.
+// A world for playlist tests: a board that plays its stream in real time and decodes what it
+// heard, and a Playlist whose window is a recording view. A finished track is only counted
+// here; the test answers it with Next, as the window does.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "link/board_protocol.h"
-#include "link/usb_device.h"
-#include "sim/board_firmware.h"
-#include "sim/draining_stream_sink.h"
-#include "sim/emulated_bus.h"
 #include "stream/playlist.h"
-#include "tests/support/recording_messages.h"
-#include "tests/support/recording_time_source.h"
+#include "tests/stream/playing_board_world.h"
 
 namespace velmor8::testing {
-
-// Long enough never to matter; a test that needs it has failed.
-inline bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class RecordingPlaylistView final : public stream::PlaylistView {
 public:
@@ -66,17 +44,9 @@ public:
     std::vector<std::string> toChoose;  // what the next open-file dialog returns
 };
 
-class PlaylistWorld {
+class PlaylistWorld : public PlayingBoardWorld {
 public:
-    PlaylistWorld()
-        : player(std::make_shared<sim::DrainingStreamSink>()),
-          board(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, player)),
-          id(bus.Plug(board)),
-          device(bus) {
-        const auto& endpoints = device.Endpoints();
-        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
-        player->Heard().Record(kRecordLimit);
-    }
+    PlaylistWorld() { player->Heard().Record(kRecordLimit); }
 
     void Add(std::vector<std::string> paths) {
         view.toChoose = std::move(paths);
@@ -84,13 +54,13 @@ public:
     }
 
     bool WaitForTrackEnd(int ends = 1) {
-        return WaitUntil([&] { return tracksEnded.load() >= ends; });
+        return WaitFor([&] { return tracksEnded.load() >= ends; });
     }
 
     // Stops the stream and returns every frame the board heard since the last call.
     std::vector<sim::Frame> HeardAfterStop() {
         playlist.StopStream();
-        EXPECT_TRUE(player->WaitUntilIdle(std::chrono::seconds(30)));
+        EXPECT_TRUE(player->WaitUntilIdle(kPatience));
         std::vector<sim::Frame> heard = player->Heard().RecordedFrames();
         player->Heard().Record(kRecordLimit);
         return heard;
@@ -98,16 +68,6 @@ public:
 
     static constexpr std::size_t kRecordLimit = 1 << 20;
 
-    sim::EmulatedBus bus;
-    const std::shared_ptr<sim::DrainingStreamSink> player;
-    const std::shared_ptr<sim::BoardFirmware> board;
-    const sim::DeviceId id;
-    link::CUsbDevice device;
-    core::ControlState control;
-    RecordingTimeSource time;
-    RecordingMessages messages;
-    link::BoardProtocol protocol{control, time, messages};
-    stream::StreamState state;
     stream::SharedValue forceTwoChannel{0};
     RecordingPlaylistView view;
     std::atomic<int> tracksEnded = 0;

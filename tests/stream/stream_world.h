@@ -1,65 +1,35 @@
-// A world for stream tests: a board on the emulated bus (taking stream transfers at once, only
-// when the test lets it, or at its clock's byte rate as the real board does), the device
-// opened as the program opens it, a StreamState and a StreamEngine, and the trace read back
-// as the fills that the board was sent.
+// A world for stream tests: a board that plays (taking stream transfers at once, only when the
+// test lets it, or at its clock's byte rate as the real board does), with a StreamEngine, and
+// the trace read back as the fills that the board was sent.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <thread>
 #include <vector>
 
-#include "core/register_image.h"
-#include "link/board_protocol.h"
-#include "link/usb_device.h"
-#include "sim/board_firmware.h"
-#include "sim/draining_stream_sink.h"
-#include "sim/emulated_bus.h"
+#include "sim/stream_sink.h"
 #include "stream/stream_engine.h"
 #include "tests/stream/gated_stream_sink.h"
+#include "tests/stream/playing_board_world.h"
 #include "tests/stream/reference_codec.h"
 #include "tests/stream/sequence_feeder.h"
-#include "tests/support/recording_messages.h"
-#include "tests/support/recording_time_source.h"
 
 namespace velmor8::testing {
-
-// Long enough never to matter; a test that needs it has failed.
-inline constexpr auto kPatience = std::chrono::seconds(30);
-
-inline bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // What SentBlocks reports for a transfer that carried the SilenceBlock or no fill at all.
 inline constexpr int kSilence = -1;
 inline constexpr int kNotAFill = -2;
 
-class StreamWorld {
+class StreamWorld : public PlayingBoardWorld {
 public:
     enum class Board { TakesEverything, TakesWhenAllowed, PlaysInRealTime };
 
     explicit StreamWorld(int sampleRate = 96000, Board kind = Board::TakesEverything)
-        : m_rate(sampleRate),
-          gate(kind == Board::TakesWhenAllowed ? std::make_shared<GatedStreamSink>() : nullptr),
-          player(kind == Board::PlaysInRealTime ? std::make_shared<sim::DrainingStreamSink>()
-                                                : nullptr),
-          board(MakeBoard()),
-          id(bus.Plug(board)),
-          device(bus) {
+        : PlayingBoardWorld(SinkFor(kind)),
+          m_rate(sampleRate),
+          gate(std::dynamic_pointer_cast<GatedStreamSink>(sink)) {
         state.StreamSampleRate.Store(sampleRate);
-        const auto& endpoints = device.Endpoints();
-        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
     }
 
     // Whatever a test left running is let through and stopped, so no thread outlives the
@@ -130,28 +100,22 @@ public:
     }
 
 private:
-    std::shared_ptr<sim::BoardFirmware> MakeBoard() const {
-        if (gate)
-            return std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, gate);
-        if (player)
-            return std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, player);
-        return std::make_shared<sim::BoardFirmware>();
+    static std::shared_ptr<sim::StreamSink> SinkFor(Board kind) {
+        switch (kind) {
+            case Board::TakesEverything:
+                return std::make_shared<sim::AcceptingStreamSink>();
+            case Board::TakesWhenAllowed:
+                return std::make_shared<GatedStreamSink>();
+            case Board::PlaysInRealTime:
+                return std::make_shared<sim::DrainingStreamSink>();
+        }
+        return nullptr;
     }
 
     const int m_rate;
 
 public:
-    sim::EmulatedBus bus;
     const std::shared_ptr<GatedStreamSink> gate;
-    const std::shared_ptr<sim::DrainingStreamSink> player;
-    const std::shared_ptr<sim::BoardFirmware> board;
-    const sim::DeviceId id;
-    link::CUsbDevice device;
-    core::ControlState control;
-    RecordingTimeSource time;
-    RecordingMessages messages;
-    link::BoardProtocol protocol{control, time, messages};
-    stream::StreamState state;
     stream::SharedValue running{0};
     std::unique_ptr<SequenceFeeder> feeder;
     stream::StreamEngine engine{state};

@@ -9,7 +9,7 @@
 
 #include "core/main_window_ids.h"
 #include "stream/playlist_entries.h"
-#include "tests/stream/playlist_world.h"
+#include "tests/stream/playing_board_world.h"
 #include "tests/stream/test_wav_files.h"
 #include "tests/support/recording_main_view.h"
 #include "ui/playlist_dialog.h"
@@ -52,15 +52,9 @@ TEST(PlaylistButtons, ClicksActInsideTheirRangesWithBothEndsIncluded) {
     }
 }
 
-// The playlist window over a board on the emulated bus, with a plain window as its owner.
-struct DialogWorld {
-    DialogWorld()
-        : player(std::make_shared<sim::DrainingStreamSink>()),
-          board(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, player)),
-          id(bus.Plug(board)),
-          device(bus) {
-        const auto& endpoints = device.Endpoints();
-        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
+// The playlist window over a board that plays, with a plain window as its owner.
+struct DialogWorld : PlayingBoardWorld {
+    DialogWorld() {
         state.PlaylistOpen.Set(true);
         state.SerialFormatLocked.Set(true);
         mainView.SetEnabled(core::IDC_FIRMWARE, false);
@@ -86,16 +80,6 @@ struct DialogWorld {
         return image.pixel((QPointF(66, 225) * image.devicePixelRatio()).toPoint());
     }
 
-    sim::EmulatedBus bus;
-    const std::shared_ptr<sim::DrainingStreamSink> player;
-    const std::shared_ptr<sim::BoardFirmware> board;
-    const sim::DeviceId id;
-    link::CUsbDevice device;
-    core::ControlState control;
-    RecordingTimeSource time;
-    RecordingMessages messages;
-    link::BoardProtocol protocol{control, time, messages};
-    stream::StreamState state;
     stream::SharedValue forceTwoChannel{1};
     QWidget owner;
     RecordingMainView mainView;
