@@ -499,6 +499,8 @@ void Controller::EnableBoardControls() {
         ShowVolumeSlider(k, m_view.SliderPosition(kVolumeSliderIds[k]));
         m_view.SetEnabled(kVolumeSliderIds[k], true);
     }
+    // Losing the board disabled the box, so a board found later must enable it again.
+    m_view.SetEnabled(IDC_MUTE_DACS, true);
     m_view.SetChecked(IDC_MUTE_DACS, ReadField(m_state.RegisterImage, Field::MuteAll) != 0);
     OnMuteDacs();
 }

@@ -28,6 +28,8 @@ void Attachment::Submit(const std::shared_ptr<EmulatedTransfer>& transfer) {
         m_pruneAt = std::max(kMinPruneAt, 2 * m_inFlight.size());
     }
     m_inFlight.push_back(transfer);
+    if (m_frozen.contains(transfer->Endpoint()))
+        return;
 
     const auto held = m_held.find(transfer->Endpoint());
     if (held != m_held.end()) {
@@ -86,6 +88,27 @@ void Attachment::Release(std::uint8_t endpoint) {
     m_held.erase(held);
     for (const std::shared_ptr<EmulatedTransfer>& transfer : waiting)
         PassToDevice(transfer);
+}
+
+void Attachment::Freeze(std::uint8_t endpoint) {
+    std::lock_guard lock(m_mutex);
+    if (m_connected)
+        m_frozen.insert(endpoint);
+}
+
+bool Attachment::Frozen(std::uint8_t endpoint) const {
+    std::lock_guard lock(m_mutex);
+    return m_frozen.contains(endpoint);
+}
+
+void Attachment::NoteFrozenWait(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(m_mutex);
+    m_frozenWaits.push_back(timeout);
+}
+
+std::vector<std::chrono::milliseconds> Attachment::FrozenWaits() const {
+    std::lock_guard lock(m_mutex);
+    return m_frozenWaits;
 }
 
 }  // namespace velmor8::sim

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "sim/emulated_device.h"
@@ -46,6 +47,14 @@ public:
     bool WaitUntilHeld(std::uint8_t endpoint, std::chrono::milliseconds timeout);
     void Release(std::uint8_t endpoint);
 
+    // A frozen endpoint's transfers never reach the device and never end by themselves: only
+    // a cancel or the unplug ends them. The host's handle times its waits on them out at once
+    // and notes here how long each would have lasted.
+    void Freeze(std::uint8_t endpoint);
+    bool Frozen(std::uint8_t endpoint) const;
+    void NoteFrozenWait(std::chrono::milliseconds timeout);
+    std::vector<std::chrono::milliseconds> FrozenWaits() const;
+
 private:
     void PassToDevice(const std::shared_ptr<EmulatedTransfer>& transfer);
 
@@ -65,6 +74,8 @@ private:
     static constexpr std::size_t kMinPruneAt = 16;
     std::size_t m_pruneAt = kMinPruneAt;
     std::map<std::uint8_t, std::deque<std::shared_ptr<EmulatedTransfer>>> m_held;
+    std::set<std::uint8_t> m_frozen;
+    std::vector<std::chrono::milliseconds> m_frozenWaits;
 };
 
 }  // namespace velmor8::sim

@@ -71,6 +71,7 @@ void BoardFirmware::PowerOn() {
         m_clock.PowerOn();
         m_reply.reset();
         m_otherPackets.clear();
+        m_replyHalted = false;
     }
     m_streamSink->PowerOn();
 }
@@ -114,9 +115,19 @@ void BoardFirmware::AnswerReplyRead(DeviceTransfer& transfer) {
     // The reply goes out once; with none waiting the read fails at once instead of waiting
     // for a time-out, so tests of a missing reply cost no time.
     std::optional<std::vector<std::uint8_t>> reply;
+    bool halted = false;
     {
         std::lock_guard lock(m_mutex);
-        reply = std::exchange(m_reply, std::nullopt);
+        ++m_replyReads;
+        if (m_options.replyHaltsAtRead == m_replyReads)
+            m_replyHalted = true;
+        halted = m_replyHalted;
+        if (!halted)
+            reply = std::exchange(m_reply, std::nullopt);
+    }
+    if (halted) {
+        transfer.Fail(link::TransferStatus::Stalled);
+        return;
     }
     if (reply && m_options.replyLengthLimit) {
         if (*m_options.replyLengthLimit == 0)

@@ -73,6 +73,10 @@ private:
     ClockGenerator m_clock;
     std::optional<std::vector<std::uint8_t>> m_reply;
     std::vector<std::vector<std::uint8_t>> m_otherPackets;
+    // Reads of the reply endpoint since the board was made, power-ons included, and whether
+    // the endpoint is halted now.
+    int m_replyReads = 0;
+    bool m_replyHalted = false;
 };
 
 }  // namespace velmor8::sim

@@ -40,6 +40,10 @@ struct BoardOptions {
     bool accessDenied = false;
     // A firmware fault: replies are cut to this many bytes; 0 means no reply ever comes.
     std::optional<std::size_t> replyLengthLimit = std::nullopt;
+    // A fault: the reply endpoint halts at this read since the board was made (1 = the first)
+    // and stalls it and every read after it until the next power-on. It happens once:
+    // plugged in again, the board answers.
+    std::optional<int> replyHaltsAtRead = std::nullopt;
 };
 
 }  // namespace velmor8::sim

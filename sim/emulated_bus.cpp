@@ -120,6 +120,19 @@ bool EmulatedBus::ReleaseEndpoint(DeviceId id, std::uint8_t endpoint) {
     return true;
 }
 
+bool EmulatedBus::FreezeEndpoint(DeviceId id, std::uint8_t endpoint) {
+    const std::shared_ptr<Attachment> attachment = Find(id);
+    if (!attachment)
+        return false;
+    attachment->Freeze(endpoint);
+    return true;
+}
+
+std::vector<std::chrono::milliseconds> EmulatedBus::FrozenWaits(DeviceId id) const {
+    const std::shared_ptr<Attachment> attachment = Find(id);
+    return attachment ? attachment->FrozenWaits() : std::vector<std::chrono::milliseconds>{};
+}
+
 std::shared_ptr<Attachment> EmulatedBus::Find(DeviceId id) const {
     std::lock_guard lock(m_mutex);
     const auto found = std::ranges::find_if(

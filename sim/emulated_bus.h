@@ -53,6 +53,15 @@ public:
     bool WaitUntilHeld(DeviceId id, std::uint8_t endpoint, std::chrono::milliseconds timeout);
     bool ReleaseEndpoint(DeviceId id, std::uint8_t endpoint);
 
+    // For a transfer that never completes: while an endpoint (0x00 for endpoint 0) is frozen,
+    // its transfers never reach the device and never end by themselves; a cancel or the
+    // unplug ends them. As nothing else can end them, a wait on one that would spend its time
+    // and then time out times out at once, so a test of a host's give-up costs no wall time;
+    // FrozenWaits lists how long each such wait would have lasted. The freeze lasts until the
+    // unplug. All false or empty for an unknown id.
+    bool FreezeEndpoint(DeviceId id, std::uint8_t endpoint);
+    std::vector<std::chrono::milliseconds> FrozenWaits(DeviceId id) const;
+
     TransferTrace& Trace() { return *m_trace; }
 
 private:

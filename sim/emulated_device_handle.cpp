@@ -14,6 +14,30 @@ constexpr std::size_t kLinuxControlLimit = 4096;
 constexpr auto kNameReadTimeout = std::chrono::milliseconds(1000);
 constexpr std::uint16_t kEnglishUs = 0x0409;
 
+// The host's side of a transfer on a frozen endpoint. Nothing but a cancel or the unplug can
+// end it, so a wait that finds it pending would only spend its time and time out: it times
+// out at once and tells the attachment how long it would have lasted.
+class FrozenTransfer final : public link::PendingTransfer {
+public:
+    FrozenTransfer(std::unique_ptr<link::PendingTransfer> transfer,
+                   std::shared_ptr<Attachment> attachment)
+        : m_transfer(std::move(transfer)), m_attachment(std::move(attachment)) {}
+
+    bool Wait(std::chrono::milliseconds timeout) override {
+        if (m_transfer->Wait(std::chrono::milliseconds(0)))
+            return true;
+        m_attachment->NoteFrozenWait(timeout);
+        return false;
+    }
+    void Cancel() override { m_transfer->Cancel(); }
+    link::TransferStatus Status() const override { return m_transfer->Status(); }
+    std::size_t ActualLength() const override { return m_transfer->ActualLength(); }
+
+private:
+    const std::unique_ptr<link::PendingTransfer> m_transfer;
+    const std::shared_ptr<Attachment> m_attachment;
+};
+
 }  // namespace
 
 EmulatedDeviceHandle::EmulatedDeviceHandle(std::shared_ptr<Attachment> attachment)
@@ -61,12 +85,18 @@ std::unique_ptr<link::PendingTransfer> EmulatedDeviceHandle::Start(
     bool refused) {
     auto transfer = std::make_shared<EmulatedTransfer>(m_attachment->Trace(), m_attachment->Id(),
                                                        endpoint, setup, buffer);
+    // Asked before the submit: a freeze that comes between the two leaves a transfer that
+    // is waited for in real time, which is slow but still true.
+    const bool frozen = !refused && m_attachment->Frozen(endpoint);
     if (refused) {
         transfer->Fail(link::TransferStatus::Error);
     } else {
         m_attachment->Submit(transfer);
     }
-    return std::make_unique<HostTransfer>(std::move(transfer));
+    auto host = std::make_unique<HostTransfer>(std::move(transfer));
+    if (frozen)
+        return std::make_unique<FrozenTransfer>(std::move(host), m_attachment);
+    return host;
 }
 
 }  // namespace velmor8::sim

@@ -1,0 +1,52 @@
+// The time source of the fault scenarios: sleeps cost no wall time and are recorded, and a
+// test can have something happen in the middle of one, as a cable pulled while the program
+// waits for the board.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/time_source.h"
+
+namespace velmor8::testing {
+
+class CueingTimeSource final : public core::TimeSource {
+public:
+    std::int64_t NowMs() override { return m_now; }
+
+    void SleepMs(int milliseconds) override {
+        m_sleeps.push_back(milliseconds);
+        m_now += milliseconds;
+        if (!m_cue || m_cue->milliseconds != milliseconds || --m_cue->remaining > 0)
+            return;
+        // Taken off first: the action may lead to more sleeps.
+        const std::function<void()> action = std::move(m_cue->action);
+        m_cue.reset();
+        action();
+    }
+
+    // Runs the action once, inside the occurrence-th sleep of this length from now on
+    // (1: the next one).
+    void During(int milliseconds, int occurrence, std::function<void()> action) {
+        m_cue = Cue{milliseconds, occurrence, std::move(action)};
+    }
+    bool CuePending() const { return m_cue.has_value(); }
+
+    const std::vector<int>& Sleeps() const { return m_sleeps; }
+    void ClearSleeps() { m_sleeps.clear(); }
+
+private:
+    struct Cue {
+        int milliseconds;
+        int remaining;
+        std::function<void()> action;
+    };
+
+    std::int64_t m_now = 1'000'000;
+    std::vector<int> m_sleeps;
+    std::optional<Cue> m_cue;
+};
+
+}  // namespace velmor8::testing

@@ -1,0 +1,205 @@
+// A world for the fault scenarios: the real controller and the real tone generator over the
+// emulated bus, a board that plays its stream in real time, a settings file from an earlier
+// run, and the window's device-change events queued until the test lets the window handle
+// them, as its event loop would once it is free. Beside it, the checks every scenario ends
+// with: the connection line and the controls tell the truth, a change reaches a board that
+// is there and the DAC holds the image, and the settings file is a whole save of the image.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/controller.h"
+#include "core/main_window_ids.h"
+#include "persist/config_file.h"
+#include "sim/board_firmware.h"
+#include "sim/draining_stream_sink.h"
+#include "sim/emulated_bus.h"
+#include "stream/tone_generator.h"
+#include "tests/faults/cueing_time_source.h"
+#include "tests/faults/holding_board.h"
+#include "tests/faults/tone_streams.h"
+#include "tests/link/board_world.h"
+#include "tests/stream/stream_world.h"
+#include "tests/stream/tone_world.h"
+#include "tests/support/recording_main_view.h"
+#include "tests/support/recording_messages.h"
+
+namespace velmor8::testing {
+
+inline constexpr const char* kVmdALine = "USB Connection Established, DAC VMD-A";
+inline constexpr const char* kDetectingLine = "USB Connection Established, DAC detecting";
+inline constexpr const char* kNoBoardLine = "USB Device Not Found";
+
+// What an earlier run saved: trims apart, channels 1-2 and 7-8 locked, registers 8 to 16 away
+// from the defaults, the DACs not muted.
+inline persist::ConfigRecord EarlierSettings() {
+    persist::ConfigRecord record;
+    record.TrimPosition = {40, 40, 60, 70, 90, 100, 128, 128};
+    record.Registers = {0x70, 0x06, 0x0C, 0x91, 0x24, 0x00, 0x01, 0x00, 0x00};
+    record.GroupLock = {true, false, false, true};
+    return record;
+}
+
+// Controls that follow the board: enabled while a board with a known DAC is connected,
+// disabled otherwise.
+inline constexpr int kBoardControlSample[] = {core::IDC_STREAM_TONE,    core::IDC_STREAM_AUDIO,
+                                              core::IDC_MUTE_DACS,      core::IDC_DEFAULT,
+                                              core::IDC_MODE1_CHANGE,   core::IDC_LIST_REGISTERS,
+                                              core::IDC_WRITE,          core::kVolumeSliderIds[2],
+                                              core::kPolarityBoxIds[2], core::IDC_THRESHOLD_SLIDER};
+
+class FaultWorld {
+public:
+    explicit FaultWorld(sim::BoardOptions options = {})
+        : board(std::make_shared<sim::BoardFirmware>(options, sink)),
+          stand(std::make_shared<HoldingBoard>(board)) {
+        startDirectory = std::filesystem::temp_directory_path() /
+                         ("velmor8-faults-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(startDirectory);
+        EXPECT_TRUE(persist::SaveConfiguration(startDirectory, EarlierSettings()));
+        // The window posts one event per notification, from whichever thread plugs.
+        bus.SetDeviceChangeCallback([this] { ++m_queuedEvents; });
+        PlugBoard();
+    }
+
+    ~FaultWorld() {
+        bus.SetDeviceChangeCallback({});
+        tone.reset();
+        controller.reset();
+        std::filesystem::remove_all(startDirectory);
+    }
+
+    // Start-up, with the board plugged in unless the test pulled it first. The events of the
+    // plugging before are the start's own business, not the window's.
+    void Start() {
+        controller = std::make_unique<core::Controller>(
+            core::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
+        tone = std::make_unique<stream::ToneGenerator>(stream::ToneGeneratorContext{
+            streamState, state, controller->Protocol(), time, messages, toneView});
+        streams.Attach(*tone);
+        controller->Start();
+        m_queuedEvents = 0;
+    }
+
+    void PlugBoard() { boardId = bus.Plug(stand); }
+    void UnplugBoard() { ASSERT_TRUE(bus.Unplug(boardId)); }
+
+    // The window handles every event queued so far, one after another.
+    void DeliverDeviceChanges() {
+        while (m_queuedEvents > 0) {
+            --m_queuedEvents;
+            controller->OnDeviceChange(link::kDeviceNodesChanged);
+        }
+    }
+    // The window handles the oldest queued event only.
+    void DeliverOneDeviceChange() {
+        ASSERT_GT(m_queuedEvents, 0);
+        --m_queuedEvents;
+        controller->OnDeviceChange(link::kDeviceNodesChanged);
+    }
+    int QueuedDeviceChanges() const { return m_queuedEvents; }
+
+    std::size_t TraceMark() { return bus.Trace().Entries().size(); }
+    // The register blocks that reached a board since the mark.
+    std::vector<Bytes> BlocksSince(std::size_t mark) {
+        const std::vector<sim::TraceEntry> entries = bus.Trace().Entries();
+        std::vector<Bytes> blocks;
+        for (std::size_t i = mark; i < entries.size(); ++i) {
+            const sim::TraceEntry& entry = entries[i];
+            if (entry.endpoint == sim::kCommandEndpoint && !entry.in &&
+                entry.status == link::TransferStatus::Completed && entry.bytes.size() >= 34 &&
+                entry.bytes[1] == link::kDacWrite) {
+                blocks.push_back(entry.bytes);
+            }
+        }
+        return blocks;
+    }
+
+    void ExpectNoBoard() {
+        EXPECT_FALSE(controller->IsConnected());
+        EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), kNoBoardLine);
+        EXPECT_EQ(controller->Protocol().Endpoints().command, nullptr);
+        EXPECT_FALSE(view.m_timerPeriod.has_value());
+        for (int id : kBoardControlSample)
+            EXPECT_FALSE(view.IsEnabled(id)) << id;
+    }
+
+    void ExpectBoardWithKnownDac() {
+        EXPECT_TRUE(controller->IsConnected());
+        EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), kVmdALine);
+        EXPECT_FALSE(view.m_timerPeriod.has_value());
+        for (int id : kBoardControlSample)
+            EXPECT_TRUE(view.IsEnabled(id)) << id;
+    }
+
+    // Channel 3's slider moves (its pair is not locked): the whole image goes to the board in
+    // one block, and the DAC then holds it.
+    void ExpectAChangeGoesThrough(int position) {
+        const std::size_t mark = TraceMark();
+        controller->OnVolumeSlider(2, position);
+        EXPECT_EQ(state.TrimPosition[2], position);
+        const std::vector<Bytes> blocks = BlocksSince(mark);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0], RegisterBlock(state.RegisterImage, 16));
+        ExpectDacHoldsTheImage();
+    }
+
+    void ExpectDacHoldsTheImage() {
+        const sim::DacRegisters dac = board->DacRegisterContents();
+        for (int r = 0; r < 16; ++r)
+            EXPECT_EQ(dac[r], state.RegisterImage[r] & 0xFF) << "register " << r;
+    }
+
+    // Shutdown, then the file: exactly one record, whole, of what the program last held.
+    void ExpectSettingsIntactAfterShutdown() {
+        controller->Shutdown();
+        EXPECT_TRUE(view.m_closed);
+        const std::filesystem::path file = startDirectory / persist::kConfigFileName;
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(bytes.size(), persist::kConfigRecordSize);
+        const auto saved = persist::LoadConfiguration(startDirectory);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->TrimPosition, state.TrimPosition);
+        for (std::size_t i = 0; i < saved->Registers.size(); ++i)
+            EXPECT_EQ(saved->Registers[i], state.RegisterImage[core::kAutomuteLevel + i] & 0xFF);
+        EXPECT_EQ(saved->LockAllState, controller->LockAllState());
+        EXPECT_EQ(saved->GroupLock, controller->GroupLock());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(startDirectory),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+
+    std::filesystem::path startDirectory;
+    sim::EmulatedBus bus;
+    const std::shared_ptr<sim::DrainingStreamSink> sink =
+        std::make_shared<sim::DrainingStreamSink>();
+    const std::shared_ptr<sim::BoardFirmware> board;
+    const std::shared_ptr<HoldingBoard> stand;
+    sim::DeviceId boardId = 0;
+
+    core::ControlState state;
+    CueingTimeSource time;
+    RecordingMessages messages;
+    RecordingMainView view;
+    std::vector<std::string> log;
+    stream::StreamState streamState;
+    ToneStreams streams{streamState};
+    std::unique_ptr<core::Controller> controller;
+    RecordingToneView toneView{controller, view, log};
+    std::unique_ptr<stream::ToneGenerator> tone;
+
+private:
+    std::atomic<int> m_queuedEvents = 0;
+};
+
+}  // namespace velmor8::testing
