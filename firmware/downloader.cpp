@@ -97,7 +97,8 @@ Downloader::~Downloader() {
 }
 
 void Downloader::FillList() {
-    m_count = std::min(m_device.GetDeviceCount(), kMaxListedDevices);
+    m_present = m_device.GetDeviceCount();
+    m_count = std::min(m_present, kMaxListedDevices);
     m_rows.fill(DeviceRow{});
     for (int index = 0; index < m_count; ++index) {
         m_device.Open(index);
@@ -124,7 +125,7 @@ bool Downloader::Start() {
     m_busy = true;
     m_deviceChanged.store(false, std::memory_order_release);
     m_stopRequested.store(false, std::memory_order_release);
-    m_thread = std::thread(&Downloader::ProgrammingThread, this, m_count);
+    m_thread = std::thread(&Downloader::ProgrammingThread, this, m_count, m_present);
     return true;
 }
 
@@ -174,10 +175,15 @@ void Downloader::SetOverwrite(bool overwrite) {
     m_overwrite.store(overwrite, std::memory_order_release);
 }
 
-void Downloader::ProgrammingThread(int count) {
+void Downloader::ProgrammingThread(int count, int present) {
     for (int row = 0; row < count; ++row) {
+        // A device change stops the run before the next device. Its notification may still be
+        // on its way, so a device count that differs from the list's tells of it too: devices
+        // behind one that has gone have moved down an index, and the next row's index would
+        // open its neighbour.
         if (m_deviceChanged.load(std::memory_order_acquire) ||
-            m_stopRequested.load(std::memory_order_acquire)) {
+            m_stopRequested.load(std::memory_order_acquire) ||
+            m_device.GetDeviceCount() != present) {
             break;
         }
         m_device.Open(row);
@@ -186,9 +192,8 @@ void Downloader::ProgrammingThread(int count) {
         const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
         if (ProgrammedWithoutOverwrite(deviceClass) || Overwrite())
             ProgramDevice(row);
-        // A device that went away under the run is a device change whose notification may
-        // still be on its way, and the devices behind it have moved down an index: going on
-        // would program the next row's neighbour and report it on that row.
+        // The device under way may have been power-cycled, which leaves the count as it was
+        // but lists it last: it has gone all the same.
         const bool gone = m_device.ControlEndpoint()->DeviceGone();
         m_device.Close();
         if (gone)

@@ -100,7 +100,9 @@ public:
     std::size_t FileLength() const { return m_file.size(); }
 
 private:
-    void ProgrammingThread(int count);
+    // Programs the first count devices while the bus still holds the present devices that
+    // the list was made from.
+    void ProgrammingThread(int count, int present);
     void ProgramDevice(int row);
     void LoadAndStartLoader(link::CUsbControlEndpoint& control, int row);
     bool EepromAnswersAfterErase(link::CUsbControlEndpoint& control);
@@ -117,6 +119,7 @@ private:
 
     // User-interface thread only.
     int m_count = 0;
+    int m_present = 0;  // devices attached when the list was made, listed or not
     std::array<DeviceRow, kMaxListedDevices> m_rows{};
     bool m_busy = false;
 

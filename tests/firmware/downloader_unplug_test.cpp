@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "firmware/loader_image.h"
 #include "tests/firmware/downloader_world.h"
@@ -54,10 +57,6 @@ bool NoTransferWasGivenUp(DownloaderWorld& world) {
     });
 }
 
-const char* RemovalName(Removal removal) {
-    return removal == Removal::Unplug ? "unplugged" : "power-cycled";
-}
-
 // How the bridge is taken away: during the control transfer that follows a report of the
 // run, right at a report (between two transfers), or by the cable coming out once a number of
 // bytes has gone into the EEPROM, which can fall anywhere inside a piece of the write.
@@ -75,6 +74,11 @@ struct Step {
     Left left;
 };
 
+// What a failing test's name shows of its step.
+void PrintTo(const Step& step, std::ostream* out) {
+    *out << step.name;
+}
+
 const char* StatusAtNextPowerUp(Left left) {
     switch (left) {
         case Left::OldImage:
@@ -87,34 +91,41 @@ const char* StatusAtNextPowerUp(Left left) {
     return kRunningStatus;
 }
 
+// The cut falls during the transfer that follows this report, and the run fails.
+Step During(const char* name, DownloadReport report, Left left) {
+    return {name, Cut::DuringNextTransfer, report, 0, RowState::VerificationFailed, left};
+}
+
+// The cable comes out once this many bytes are in the EEPROM, and the run fails.
+Step AfterEepromBytes(const char* name, std::size_t bytes, Left left) {
+    return {name, Cut::AfterEepromBytes, {}, bytes, RowState::VerificationFailed, left};
+}
+
 // The old board is the second bridge (row 1), behind a blank one that is programmed first, so
 // that even the run's first transfer to it follows a report.
 std::vector<Step> Steps() {
     const int lastRecord = static_cast<int>(LoaderImage().size()) - 1;
-    constexpr auto kFailed = RowState::VerificationFailed;
-    constexpr auto kDuring = Cut::DuringNextTransfer;
-    constexpr auto kBytes = Cut::AfterEepromBytes;
     return {
-        {"holding the CPU for the loader", kDuring, {ReportKind::Finished, 0, 0}, 0, kFailed,
-         Left::OldImage},
-        {"loading the loader's second record", kDuring, {ReportKind::Progress, 1, 0}, 0, kFailed,
-         Left::OldImage},
-        {"loading a middle record", kDuring, {ReportKind::Progress, 1, lastRecord / 2}, 0, kFailed,
-         Left::OldImage},
-        {"starting the loader", kDuring, {ReportKind::Progress, 1, lastRecord}, 0, kFailed,
-         Left::OldImage},
-        {"probing the EEPROM", kDuring, {ReportKind::Progress, 1, kProgressLoaderStarted}, 0,
-         kFailed, Left::OldImage},
-        {"writing the first piece", kBytes, {}, 100, kFailed, Left::UnmarkedImage},
-        {"writing a middle piece", kBytes, {}, 6000, kFailed, Left::UnmarkedImage},
-        {"writing the last piece", kBytes, {}, 14000, kFailed, Left::UnmarkedImage},
-        {"reading back", kDuring, {ReportKind::Progress, 1, kProgressWritten}, 0, kFailed,
-         Left::UnmarkedImage},
+        During("holding the CPU for the loader", {ReportKind::Finished, 0, 0}, Left::OldImage),
+        During("loading the loader's second record", {ReportKind::Progress, 1, 0}, Left::OldImage),
+        During("loading a middle record", {ReportKind::Progress, 1, lastRecord / 2},
+               Left::OldImage),
+        During("starting the loader", {ReportKind::Progress, 1, lastRecord}, Left::OldImage),
+        During("probing the EEPROM", {ReportKind::Progress, 1, kProgressLoaderStarted},
+               Left::OldImage),
+        AfterEepromBytes("writing the first piece", 100, Left::UnmarkedImage),
+        AfterEepromBytes("writing a middle piece", 6000, Left::UnmarkedImage),
+        AfterEepromBytes("writing the last piece", 14000, Left::UnmarkedImage),
+        During("reading back", {ReportKind::Progress, 1, kProgressWritten}, Left::UnmarkedImage),
         // Every byte is in, but the first was never read back: not claimed as finished.
-        {"writing the first byte last", kBytes, {}, kFileLength + 1, kFailed, Left::NewImage},
-        // The result is in and the bridge is only waiting for its power cycle.
-        {"after the result", Cut::AtReport, {ReportKind::Finished, 1, 0}, 0, RowState::Finished,
-         Left::NewImage},
+        AfterEepromBytes("writing the first byte last", kFileLength + 1, Left::NewImage),
+        // The result is in, and the bridge only waits for its power cycle.
+        Step{"after the result",
+             Cut::AtReport,
+             {ReportKind::Finished, 1, 0},
+             0,
+             RowState::Finished,
+             Left::NewImage},
     };
 }
 
@@ -122,140 +133,181 @@ bool SameReport(const DownloadReport& a, const DownloadReport& b) {
     return a.kind == b.kind && a.row == b.row && a.progress == b.progress;
 }
 
-TEST(UnplugWhileProgramming, EveryStepEndsTruthfullyAndTheBridgeTakesTheFileNextTime) {
+// Each step, with each way of taking the bridge away, is a test of its own.
+class UnplugAtStep : public ::testing::TestWithParam<std::tuple<Step, Removal>> {};
+
+TEST_P(UnplugAtStep, EndsTruthfullyAndTheBridgeTakesTheFileNextTime) {
+    const auto& [step, removal] = GetParam();
     const Bytes file = CurrentFirmwareImage(kFileLength);
-    for (const Step& step : Steps()) {
-        for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
-            SCOPED_TRACE(std::string(step.name) + ", " + RemovalName(removal));
-            DownloaderWorld world;
-            world.PlugBridge({});
-            sim::BridgeOptions old = OldBoard();
-            if (step.cut == Cut::AfterEepromBytes)
-                old.cablePulledAfterEepromBytes = step.eepromBytes;
-            world.PlugBridge(old);
-            const auto downloader = world.MakeDownloader(file);
+    DownloaderWorld world;
+    world.PlugBridge({});
+    sim::BridgeOptions old = OldBoard();
+    if (step.cut == Cut::AfterEepromBytes)
+        old.cablePulledAfterEepromBytes = step.eepromBytes;
+    world.PlugBridge(old);
+    const auto downloader = world.MakeDownloader(file);
 
-            ASSERT_TRUE(downloader->Start());
-            std::optional<RemovalDuringNextControlTransfer> during;
-            bool removedAtReport = false;
-            world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
-                if (step.cut == Cut::AfterEepromBytes || !SameReport(report, step.report))
-                    return;
-                if (step.cut == Cut::DuringNextTransfer) {
-                    during.emplace(world, 1, removal);
-                } else {
-                    world.Remove(1, removal);
-                    removedAtReport = true;
-                }
-            });
-            switch (step.cut) {
-                case Cut::DuringNextTransfer:
-                    ASSERT_TRUE(during && during->Finish());
-                    break;
-                case Cut::AtReport:
-                    ASSERT_TRUE(removedAtReport);
-                    break;
-                case Cut::AfterEepromBytes:
-                    // The cable is out; the bus learns it now.
-                    world.Remove(1, removal);
-                    break;
-            }
+    ASSERT_TRUE(downloader->Start());
+    std::optional<RemovalDuringNextControlTransfer> during;
+    bool removedAtReport = false;
+    world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
+        if (step.cut == Cut::AfterEepromBytes || !SameReport(report, step.report))
+            return;
+        if (step.cut == Cut::DuringNextTransfer) {
+            during.emplace(world, 1, removal);
+        } else {
+            world.Remove(1, removal);
+            removedAtReport = true;
+        }
+    });
+    switch (step.cut) {
+        case Cut::DuringNextTransfer:
+            ASSERT_TRUE(during && during->Finish());
+            break;
+        case Cut::AtReport:
+            ASSERT_TRUE(removedAtReport);
+            break;
+        case Cut::AfterEepromBytes:
+            // The cable is out; the bus learns it now.
+            world.Remove(1, removal);
+            break;
+    }
 
-            EXPECT_TRUE(NoTransferWasGivenUp(world));
-            EXPECT_FALSE(downloader->Busy());
-            const auto& rows = downloader->Rows();
-            EXPECT_EQ(rows[0].state, RowState::Finished);
-            EXPECT_TRUE(StartsWith(world.bridges[0]->EepromContent(), file));
-            EXPECT_EQ(rows[1].state, step.result);
-            if (step.result != RowState::Finished) {
-                EXPECT_EQ(rows[1].status.rfind("Failed", 0), 0u) << rows[1].status;
-            }
-            const Bytes cells = world.bridges[1]->EepromContent();
-            switch (step.left) {
-                case Left::OldImage:
-                    EXPECT_TRUE(StartsWith(cells, OldFirmwareImage()));
-                    break;
-                case Left::UnmarkedImage:
-                    EXPECT_EQ(cells[0], 0xFF);
-                    break;
-                case Left::NewImage:
-                    EXPECT_TRUE(StartsWith(cells, file));
-                    break;
-            }
+    EXPECT_TRUE(NoTransferWasGivenUp(world));
+    EXPECT_FALSE(downloader->Busy());
+    const auto& rows = downloader->Rows();
+    EXPECT_EQ(rows[0].state, RowState::Finished);
+    EXPECT_TRUE(StartsWith(world.bridges[0]->EepromContent(), file));
+    EXPECT_EQ(rows[1].state, step.result);
+    if (step.result != RowState::Finished) {
+        EXPECT_EQ(rows[1].status.rfind("Failed", 0), 0u) << rows[1].status;
+    }
+    const Bytes cells = world.bridges[1]->EepromContent();
+    switch (step.left) {
+        case Left::OldImage:
+            EXPECT_TRUE(StartsWith(cells, OldFirmwareImage()));
+            break;
+        case Left::UnmarkedImage:
+            EXPECT_EQ(cells[0], 0xFF);
+            break;
+        case Left::NewImage:
+            EXPECT_TRUE(StartsWith(cells, file));
+            break;
+    }
 
-            // The removal's notification, late; then the next plug-in.
-            downloader->OnDeviceChange();
-            world.PlugAgain(1);
-            downloader->OnDeviceChange();
-            ASSERT_EQ(downloader->Count(), 2);
-            EXPECT_EQ(rows[1].status, StatusAtNextPowerUp(step.left));
-            ASSERT_TRUE(downloader->Start());
-            world.pump.RunToEnd(*downloader);
-            EXPECT_EQ(rows[1].state, RowState::Finished);
-            EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
-            world.Remove(1, Removal::PowerCycle);
-            downloader->OnDeviceChange();
-            EXPECT_EQ(rows[1].status, kRunningStatus);
+    // The removal's notification, late; then the next plug-in.
+    downloader->OnDeviceChange();
+    world.PlugAgain(1);
+    downloader->OnDeviceChange();
+    ASSERT_EQ(downloader->Count(), 2);
+    EXPECT_EQ(rows[1].status, StatusAtNextPowerUp(step.left));
+    ASSERT_TRUE(downloader->Start());
+    world.pump.RunToEnd(*downloader);
+    EXPECT_EQ(rows[1].state, RowState::Finished);
+    EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
+    world.Remove(1, Removal::PowerCycle);
+    downloader->OnDeviceChange();
+    EXPECT_EQ(rows[1].status, kRunningStatus);
+}
+
+// "writing a middle piece" and unplugged: WritingAMiddlePiece_Unplugged.
+std::string StepTestName(const ::testing::TestParamInfo<UnplugAtStep::ParamType>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = std::get<0>(info.param).name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name +=
+                wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            wordStart = false;
+        } else {
+            wordStart = *c == ' ';
         }
     }
+    return name + (std::get<1>(info.param) == Removal::Unplug ? "_Unplugged" : "_PowerCycled");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, UnplugAtStep,
+                         ::testing::Combine(::testing::ValuesIn(Steps()),
+                                            ::testing::Values(Removal::Unplug,
+                                                              Removal::PowerCycle)),
+                         StepTestName);
 
 // Wherever the cable comes out during the writes, at the start, a page boundary, the middle
-// or the end of any piece, the EEPROM never starts with the marker over an unfinished body:
-// the bridge comes up blank and takes the file at the next plug-in.
-TEST(UnplugWhileProgramming, ACutAnywhereInTheWritesLeavesABridgeThatBootsBlank) {
-    const Bytes file = CurrentFirmwareImage(kFileLength);
-    for (std::size_t piece = 0; piece < kFileLength / kLongestControlTransfer; ++piece) {
-        for (const std::size_t into : {1, 64, 65, 2048, 4096}) {
-            const std::size_t landed = piece * kLongestControlTransfer + into;
-            SCOPED_TRACE(landed);
-            DownloaderWorld world;
-            sim::BridgeOptions old = OldBoard();
-            old.cablePulledAfterEepromBytes = landed;
-            const auto bridge = world.PlugBridge(old);
-            const auto downloader = world.MakeDownloader(file);
-            ASSERT_TRUE(downloader->Start());
-            world.pump.RunToEnd(*downloader);
-            EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
-            const Bytes cells = bridge->EepromContent();
-            EXPECT_EQ(cells[0], 0xFF);
-            EXPECT_TRUE(std::equal(file.begin() + 1, file.begin() + static_cast<long>(landed),
-                                   cells.begin() + 1));
+// or the end of a piece, the EEPROM never starts with the marker over an unfinished body: the
+// bridge comes up blank and takes the file at the next plug-in. One test per piece.
+class CutInPiece : public ::testing::TestWithParam<std::size_t> {};
 
-            world.Remove(0, Removal::PowerCycle);
-            downloader->OnDeviceChange();
-            EXPECT_EQ(downloader->Rows()[0].status, kBlankStatus);
-            ASSERT_TRUE(downloader->Start());
-            world.pump.RunToEnd(*downloader);
-            EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
-            world.Remove(0, Removal::PowerCycle);
-            downloader->OnDeviceChange();
-            EXPECT_EQ(downloader->Rows()[0].status, kRunningStatus);
-            EXPECT_NE(bridge->Board(), nullptr);
-        }
+TEST_P(CutInPiece, LeavesABridgeThatBootsBlank) {
+    const std::size_t piece = GetParam();
+    const Bytes file = CurrentFirmwareImage(kFileLength);
+    for (const std::size_t into : {1, 64, 65, 2048, 4096}) {
+        const std::size_t landed = piece * kLongestControlTransfer + into;
+        SCOPED_TRACE(landed);
+        DownloaderWorld world;
+        sim::BridgeOptions old = OldBoard();
+        old.cablePulledAfterEepromBytes = landed;
+        const auto bridge = world.PlugBridge(old);
+        const auto downloader = world.MakeDownloader(file);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+        const Bytes cells = bridge->EepromContent();
+        EXPECT_EQ(cells[0], 0xFF);
+        EXPECT_TRUE(std::equal(file.begin() + 1, file.begin() + static_cast<long>(landed),
+                               cells.begin() + 1));
+
+        world.Remove(0, Removal::PowerCycle);
+        downloader->OnDeviceChange();
+        EXPECT_EQ(downloader->Rows()[0].status, kBlankStatus);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader);
+        EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+        world.Remove(0, Removal::PowerCycle);
+        downloader->OnDeviceChange();
+        EXPECT_EQ(downloader->Rows()[0].status, kRunningStatus);
+        EXPECT_NE(bridge->Board(), nullptr);
     }
 }
 
-// A bridge taken away under the run ends the run there, even while its notification is
-// still on its way: the bridges behind it have moved down an index, and going on would
-// program one of them and report it on its neighbour's row.
+INSTANTIATE_TEST_SUITE_P(EveryPiece, CutInPiece,
+                         ::testing::Range<std::size_t>(0, kFileLength / kLongestControlTransfer));
+
+// A bridge taken away during the run ends the run before the next bridge, even while its
+// notification is still on its way: the bridges behind it have moved down an index, and going
+// on would program one of them and report it on its neighbour's row. The bridge under way is
+// cut during its read-back; a later one goes between two transfers.
 TEST(UnplugWhileProgramming, ABridgeTakenAwayEndsTheRunBeforeItsNotification) {
+    struct Case {
+        std::size_t removed;
+        Removal removal;
+    };
+    const Case cases[] = {{0, Removal::Unplug}, {0, Removal::PowerCycle}, {1, Removal::Unplug}};
     const Bytes file = CurrentFirmwareImage();
-    for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
-        SCOPED_TRACE(RemovalName(removal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.removed) + " " + ::testing::PrintToString(c.removal));
         DownloaderWorld world;
         for (int i = 0; i < 3; ++i)
             world.PlugBridge({});
         const auto downloader = world.MakeDownloader(file);
         ASSERT_TRUE(downloader->Start());
         std::optional<RemovalDuringNextControlTransfer> during;
+        bool removed = false;
         world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
-            if (SameReport(report, {ReportKind::Progress, 0, kProgressWritten}))
-                during.emplace(world, 0, removal);
+            if (!SameReport(report, {ReportKind::Progress, 0, kProgressWritten}))
+                return;
+            if (c.removed == 0)
+                during.emplace(world, 0, c.removal);
+            else
+                world.Remove(c.removed, c.removal);
+            removed = true;
         });
-        ASSERT_TRUE(during && during->Finish());
+        ASSERT_TRUE(removed);
+        if (during) {
+            ASSERT_TRUE(during->Finish());
+        }
         const auto& rows = downloader->Rows();
-        EXPECT_EQ(rows[0].state, RowState::VerificationFailed);
+        EXPECT_EQ(rows[0].state,
+                  c.removed == 0 ? RowState::VerificationFailed : RowState::Finished);
         for (std::size_t i = 1; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(rows[i].state, RowState::Idle);
@@ -264,7 +316,7 @@ TEST(UnplugWhileProgramming, ABridgeTakenAwayEndsTheRunBeforeItsNotification) {
         }
 
         downloader->OnDeviceChange();
-        world.PlugAgain(0);
+        world.PlugAgain(c.removed);
         downloader->OnDeviceChange();
         ASSERT_EQ(downloader->Count(), 3);
         ASSERT_TRUE(downloader->Start());
@@ -280,16 +332,15 @@ TEST(UnplugWhileProgramming, ABridgeTakenAwayEndsTheRunBeforeItsNotification) {
 // meanwhile is listed with what could be read, and with all of it at the next plug-in.
 TEST(UnplugWhileListing, ABoardTakenAwayWhileItsRowIsReadIsListedWholeNextTime) {
     for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
-        SCOPED_TRACE(RemovalName(removal));
+        SCOPED_TRACE(::testing::PrintToString(removal));
         DownloaderWorld world;
         sim::BridgeOptions running = DownloaderWorld::Booting(0x0908, 0x7215);
         running.board.productName = "Velmor8 board";
         running.board.versionText = "2.07";
         world.PlugBridge(running);
-        std::optional<RemovalDuringNextControlTransfer> during;
-        during.emplace(world, 0, removal);
+        RemovalDuringNextControlTransfer during(world, 0, removal);
         const auto downloader = world.MakeDownloader(CurrentFirmwareImage());
-        ASSERT_TRUE(during->Finish());
+        ASSERT_TRUE(during.Finish());
         const auto& rows = downloader->Rows();
         ASSERT_EQ(downloader->Count(), 1);
         EXPECT_EQ(rows[0].status, kRunningStatus);
@@ -309,12 +360,12 @@ TEST(UnplugWhileListing, ABoardTakenAwayWhileItsRowIsReadIsListedWholeNextTime) 
 }
 
 // The run opens each listed bridge when its turn comes. One that has gone since the list was
-// read cannot be opened and ends the run with its row untouched; one that has been
-// power-cycled meanwhile is programmed as it now is.
+// read ends the run with its row untouched; one that has been power-cycled meanwhile is
+// programmed as it now is.
 TEST(UnplugWhileListing, ABridgeGoneBetweenTheListAndItsTurn) {
     const Bytes file = CurrentFirmwareImage();
     for (const Removal removal : {Removal::Unplug, Removal::PowerCycle}) {
-        SCOPED_TRACE(RemovalName(removal));
+        SCOPED_TRACE(::testing::PrintToString(removal));
         DownloaderWorld world;
         world.PlugBridge({});
         world.PlugBridge(OldBoard());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,10 @@ private:
 };
 
 enum class Removal { Unplug, PowerCycle };
+
+inline void PrintTo(Removal removal, std::ostream* out) {
+    *out << (removal == Removal::Unplug ? "unplugged" : "power-cycled");
+}
 
 struct DownloaderWorld {
     std::shared_ptr<sim::Fx2Bridge> PlugBridge(sim::BridgeOptions options = {}) {
