@@ -49,7 +49,6 @@ Controller::Controller(const ControllerContext& context)
       m_view(context.view),
       m_messages(context.messages),
       m_time(context.time),
-      m_usb(context.usb),
       m_streams(context.streams),
       m_startDirectory(context.startDirectory),
       m_device(std::make_unique<link::CUsbDevice>(context.usb)),

@@ -125,7 +125,6 @@ private:
     MainView& m_view;
     UserMessages& m_messages;
     TimeSource& m_time;
-    link::UsbBackend& m_usb;
     StreamControl& m_streams;
     std::filesystem::path m_startDirectory;
 

@@ -30,8 +30,6 @@ struct TraceEntry {
     link::TransferStatus status = link::TransferStatus::Completed;
     // OUT: every byte the host offered, also when fewer moved; IN: the bytes that arrived.
     std::vector<std::uint8_t> bytes;
-
-    bool operator==(const TraceEntry&) const = default;
 };
 
 // One JSON object on one line, without the line break. Bytes are lowercase hex without
