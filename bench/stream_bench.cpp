@@ -11,22 +11,19 @@
 // each thread slept and woke, and the load average what else the machine ran.
 
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/stream_meters.h"
 #include "core/register_image.h"
 #include "link/board_protocol.h"
 #include "link/usb_device.h"
@@ -49,39 +46,6 @@ std::chrono::seconds MeasuredTime() {
     return std::chrono::seconds(seconds ? std::max(1, std::atoi(seconds)) : 60);
 }
 
-double ClockSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The CPU time and the voluntary thread switches (sleeps) of the first thread that calls
-// Capture; a stream thread is measured from its own calls into this bench.
-class ThreadMeter {
-public:
-    void Capture() {
-        std::call_once(m_once, [this] {
-            pthread_getcpuclockid(pthread_self(), &m_clock);
-            m_tid = gettid();
-        });
-    }
-    double Seconds() const { return ClockSeconds(m_clock); }
-    double Switches() const {
-        std::ifstream status("/proc/self/task/" + std::to_string(m_tid) + "/status");
-        const std::string key = "voluntary_ctxt_switches:";
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with(key))
-                return std::stod(line.substr(key.size()));
-        }
-        return 0;
-    }
-
-private:
-    std::once_flag m_once;
-    clockid_t m_clock{};
-    pid_t m_tid = 0;
-};
-
 // The emulated bus's handle with the CPU time that stream submits take inside it summed up;
 // only the sender submits on the stream endpoint.
 class MeteredHandle final : public link::UsbDeviceHandle {
@@ -101,10 +65,10 @@ public:
                                                   std::span<std::uint8_t> buffer) override {
         if (endpointAddress != m_streamEndpoint)
             return m_handle->Submit(endpointAddress, buffer);
-        const double start = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double start = bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
         auto transfer = m_handle->Submit(endpointAddress, buffer);
         m_seconds.store(m_seconds.load(std::memory_order_relaxed) +
-                            ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start,
+                            bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start,
                         std::memory_order_relaxed);
         return transfer;
     }
@@ -143,25 +107,6 @@ private:
     sim::EmulatedBus& m_bus;
 };
 
-double LoadAverage() {
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
-// The real-time board, noting which thread hands it the transfers: the sender's.
-class SenderWatchingSink final : public sim::StreamSink {
-public:
-    void PowerOn() override { board.PowerOn(); }
-    void ClockProgrammed(int rateHz) override { board.ClockProgrammed(rateHz); }
-    void Take(const std::shared_ptr<sim::DeviceTransfer>& transfer) override {
-        sender.Capture();
-        board.Take(transfer);
-    }
-
-    sim::DrainingStreamSink board;
-    ThreadMeter sender;
-};
-
 // A feeder doing what the tone's does: a cosine table on all eight channels, frame by frame.
 class ToneFeeder final : public stream::StreamFeeder {
 public:
@@ -172,7 +117,7 @@ public:
         }
     }
     Fill FillBlock(stream::StreamBlock block) override {
-        cpu.Capture();
+        cpu.Note();
         std::span<std::uint8_t> rest(block);
         while (!rest.empty()) {
             stream::Frame frame;
@@ -185,46 +130,22 @@ public:
     }
     void Finish() override {}
 
-    ThreadMeter cpu;
+    bench::ThreadMeter cpu;
 
 private:
     std::vector<std::int32_t> m_table;
     std::size_t m_position = 0;
 };
 
-// One thread per core that does nothing but compute, at ordinary priority.
-class BusyCores {
-public:
-    BusyCores() {
-        for (unsigned n = std::max(1u, std::thread::hardware_concurrency()); n > 0; --n) {
-            m_threads.emplace_back([this] {
-                std::uint64_t x = 1;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    x = x * 6364136223846793005u + 1442695040888963407u;
-                benchmark::DoNotOptimize(x);
-            });
-        }
-    }
-    ~BusyCores() {
-        m_stop = true;
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop = false;
-    std::vector<std::thread> m_threads;
-};
-
 void StreamOnBusyCores(benchmark::State& state) {
     for (auto _ : state) {
-        const BusyCores busy;
+        const bench::BusyCores busy;
         // As the program does at start; the busy threads keep the priority they had.
         platform::RaiseProcessPriority();
 
         sim::EmulatedBus bus;
         bus.Trace().SetKeepInMemory(false);
-        const auto sink = std::make_shared<SenderWatchingSink>();
+        const auto sink = std::make_shared<bench::SenderWatchingSink>();
         bus.Plug(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, sink));
         MeteredBus meteredBus(bus);
         link::CUsbDevice device(meteredBus);
@@ -247,7 +168,7 @@ void StreamOnBusyCores(benchmark::State& state) {
         while (sink->board.Counts().transfersCompleted < stream::kStreamBlockCount)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const sim::DrainCounts before = sink->board.Counts();
-        const double loadBefore = LoadAverage();
+        const double loadBefore = bench::LoadAverage();
         const double feederBefore = feeder.cpu.Seconds();
         const double senderBefore = sink->sender.Seconds();
         const double emulatorBefore = meteredBus.streamSubmitSeconds.load();
@@ -260,7 +181,7 @@ void StreamOnBusyCores(benchmark::State& state) {
         const double emulatorCpu = meteredBus.streamSubmitSeconds.load() - emulatorBefore;
         const double feederSwitches = feeder.cpu.Switches() - feederSwitchesBefore;
         const double senderSwitches = sink->sender.Switches() - senderSwitchesBefore;
-        const double loadAfter = LoadAverage();
+        const double loadAfter = bench::LoadAverage();
         running.Set(false);
         engine.WaitUntilEnded();
 
