@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace velmor8::stream {
+namespace {
+
+// About what one read from the file brings, rounded down to whole frames: a few hundred to a
+// few thousand frames, one at the least, whatever the channel count.
+constexpr std::size_t kSamplesPerRead = 4096;
+
+}  // namespace
 
 void SpreadChannels(Frame& frame, int channels, bool forceTwoChannel) {
     if (channels == 1) {
@@ -20,17 +27,24 @@ PlaylistFeeder::PlaylistFeeder(const StreamState& state, PlaylistSwitches switch
       m_track(std::move(track)),
       m_trackEnded(std::move(trackEnded)),
       m_fileFrame(static_cast<std::size_t>(std::max(m_track->Channels(), 1))),
-      m_readBuffer(m_fileFrame.size()) {}
+      m_readBuffer(std::max<std::size_t>(1, kSamplesPerRead / m_fileFrame.size()) *
+                   m_fileFrame.size()) {}
 
 bool PlaylistFeeder::NextFrame() {
     if (m_switches.paused.IsSet()) {
         m_frame.fill(0);
         return true;
     }
-    // libsndfile zeroes what it could not read; the samples it did not read keep the values
-    // they had, so the end of a file holds its last frame.
-    const std::size_t read = m_track->Read(m_readBuffer);
-    std::copy_n(m_readBuffer.begin(), read, m_fileFrame.begin());
+    if (m_readPosition == m_readCount) {
+        m_readCount = m_track->Read(m_readBuffer);
+        m_readPosition = 0;
+    }
+    // Samples the file no longer has keep the values they had, so the end of a file holds its
+    // last frame.
+    const std::size_t read = std::min(m_fileFrame.size(), m_readCount - m_readPosition);
+    std::copy_n(m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPosition), read,
+                m_fileFrame.begin());
+    m_readPosition += read;
     const std::size_t kept = std::min(m_fileFrame.size(), m_frame.size());
     std::copy_n(m_fileFrame.begin(), kept, m_frame.begin());
     // Spreading may have filled these for the frame before; a file without them gives 0.

@@ -1,6 +1,7 @@
-// The playlist's source for a stream: the open track read one frame at a time straight into
-// the stream byte format, with the pause and "Force 2 Channel" switches looked at once per
-// frame. Nothing is decoded ahead.
+// The playlist's source for a stream: the open track put frame by frame into the stream byte
+// format, with the pause and "Force 2 Channel" switches looked at once per frame. The file is
+// read a few thousand samples at a time, because libsndfile's cost is per call far more than
+// per sample: one call per frame took over a third of a core for a 192 kHz track.
 #pragma once
 
 #include <functional>
@@ -45,11 +46,15 @@ private:
     PlaylistSwitches m_switches;
     std::unique_ptr<SoundFile> m_track;
     std::function<void()> m_trackEnded;
-    // Sized by the file's channel count, so a file with more than eight channels is read a
-    // whole frame at a time; only its first eight reach the board. A short read leaves the
-    // rest as the frame before had it.
+    // Sized by the file's channel count, so a file with more than eight channels is taken a
+    // whole frame at a time; only its first eight reach the board. A frame the file ends
+    // inside leaves the rest as the frame before had it.
     std::vector<std::int32_t> m_fileFrame;
+    // Samples read from the file and not yet taken, from m_readPosition up to m_readCount;
+    // paused frames take none of them.
     std::vector<std::int32_t> m_readBuffer;
+    std::size_t m_readCount = 0;
+    std::size_t m_readPosition = 0;
     Frame m_frame{};
     bool m_lastReadGotSamples = true;
     bool m_ended = false;
