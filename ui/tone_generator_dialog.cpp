@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <vector>
 
 #include "core/main_window_ids.h"
 #include "resources/artwork/dialog_layouts.h"
@@ -39,7 +40,9 @@ constexpr WindowTemplate kToneTemplate{"Tone Generator", kWidthUnits, kHeightUni
 struct ListTemplate {
     int id;
     DialogRect rect;
-    std::initializer_list<const char*> entries;
+    // Owned here: a list held in a member would point at entries that lived only while the
+    // table was being built.
+    std::vector<const char*> entries;
 };
 
 // In tab order after the frequency box; unsorted, in the order the generator numbers them.

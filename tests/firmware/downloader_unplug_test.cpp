@@ -137,7 +137,9 @@ bool SameReport(const DownloadReport& a, const DownloadReport& b) {
 class UnplugAtStep : public ::testing::TestWithParam<std::tuple<Step, Removal>> {};
 
 TEST_P(UnplugAtStep, EndsTruthfullyAndTheBridgeTakesTheFileNextTime) {
-    const auto& [step, removal] = GetParam();
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    const Step& step = std::get<0>(GetParam());
+    const Removal& removal = std::get<1>(GetParam());
     const Bytes file = CurrentFirmwareImage(kFileLength);
     DownloaderWorld world;
     world.PlugBridge({});
