@@ -25,7 +25,8 @@ namespace velmor8::firmware {
 inline constexpr int kMaxListedDevices = 8;
 inline constexpr int kProgressBars = 50;
 // Progress after the loader has started, after the EEPROM probe, after the write and after
-// the read-back; the loader's records count up from 0 before these.
+// the read-back (with the first byte, which goes in last); the loader's records count up
+// from 0 before these.
 inline constexpr int kProgressLoaderStarted = 43;
 inline constexpr int kProgressEepromProbed = 45;
 inline constexpr int kProgressWritten = 47;
