@@ -19,21 +19,6 @@ bool Succeeded(const PendingTransfer& transfer) {
     return transfer.Status() == TransferStatus::Completed;
 }
 
-// Waits for a transfer to end, cancelling it after the give-up time. The buffer is free
-// once this returns.
-bool AwaitWithGiveUp(PendingTransfer& transfer, long& length) {
-    if (!transfer.Wait(kTransferGiveUp)) {
-        transfer.Cancel();
-        while (!transfer.Wait(kTransferGiveUp)) {
-        }
-        length = 0;
-        return false;
-    }
-    const bool ok = Succeeded(transfer);
-    length = ok ? static_cast<long>(transfer.ActualLength()) : 0;
-    return ok;
-}
-
 std::span<std::uint8_t> Span(std::uint8_t* buffer, long length) {
     return {buffer, static_cast<std::size_t>(std::max(0L, length))};
 }
@@ -50,8 +35,23 @@ void CUsbEndpoint::NoteOutcome(const PendingTransfer& transfer) {
 
 bool CUsbEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     auto transfer = m_device.Submit(m_descriptor.address, Span(buffer, length));
-    const bool ok = AwaitWithGiveUp(*transfer, length);
-    NoteOutcome(*transfer);
+    return Await(*transfer, length);
+}
+
+// The buffer is free once this returns: a transfer given up is cancelled and awaited.
+bool CUsbEndpoint::Await(PendingTransfer& transfer, long& length) {
+    if (!transfer.Wait(kTransferGiveUp)) {
+        transfer.Cancel();
+        while (!transfer.Wait(kTransferGiveUp)) {
+        }
+        m_gaveUp.store(true, std::memory_order_release);
+        NoteOutcome(transfer);
+        length = 0;
+        return false;
+    }
+    NoteOutcome(transfer);
+    const bool ok = Succeeded(transfer);
+    length = ok ? static_cast<long>(transfer.ActualLength()) : 0;
     return ok;
 }
 
@@ -102,9 +102,7 @@ bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     setup.wIndex = Index;
     setup.wLength = static_cast<std::uint16_t>(std::clamp(length, 0L, 0xFFFFL));
     auto transfer = m_device.SubmitControl(setup, Span(buffer, setup.wLength));
-    const bool ok = AwaitWithGiveUp(*transfer, length);
-    NoteOutcome(*transfer);
-    return ok;
+    return Await(*transfer, length);
 }
 
 CUsbDevice::CUsbDevice(UsbBackend& backend) : m_backend(backend) { Open(0); }

@@ -45,6 +45,9 @@ public:
     // True once a transfer on this endpoint was seen to end because the device went away.
     // The object stays valid until its device is closed; its later transfers fail at once.
     bool DeviceGone() const { return m_deviceGone.load(std::memory_order_acquire); }
+    // True once a synchronous transfer on this endpoint had to be given up after its 10 s:
+    // the device is there but does not answer.
+    bool GaveUp() const { return m_gaveUp.load(std::memory_order_acquire); }
 
     int MaxPacketSize() const { return m_descriptor.maxPacketSize; }
     std::uint8_t Address() const { return m_descriptor.address; }
@@ -54,11 +57,14 @@ public:
 protected:
     // Remembers a transfer that ended with NoDevice.
     void NoteOutcome(const PendingTransfer& transfer);
+    // Waits for a synchronous transfer, giving it up after 10 s, and notes how it ended.
+    bool Await(PendingTransfer& transfer, long& length);
 
     UsbDeviceHandle& m_device;
     EndpointDescriptor m_descriptor;
     long m_transferSize = 0;
     std::atomic<bool> m_deviceGone = false;
+    std::atomic<bool> m_gaveUp = false;
 };
 
 // Endpoint 0 with the setup fields of the next control transfer.

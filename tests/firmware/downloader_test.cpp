@@ -308,6 +308,39 @@ TEST(ProgrammingRunTest, AnInterruptedWriteLeavesABridgeThatBootsBlank) {
     EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
 }
 
+// A bridge that takes a request and never answers it costs the run one give-up, not one for
+// each request left (minutes for one device): its row fails, its EEPROM holds nothing it
+// would boot that it did not boot before, and the bridge after it is programmed.
+TEST(ProgrammingRunTest, ABridgeThatStopsAnsweringCostsOneGiveUpAndTheRunGoesOn) {
+    const Bytes file = CurrentFirmwareImage();
+    for (const int silentFrom : {0, kProgressLoaderStarted, kProgressWritten}) {
+        SCOPED_TRACE(silentFrom);
+        DownloaderWorld world;
+        world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));
+        world.PlugBridge({});
+        const Bytes before = world.bridges[0]->EepromContent();
+        const auto downloader = world.MakeDownloader(file);
+        ASSERT_TRUE(downloader->Start());
+        world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
+            if (report.kind == ReportKind::Progress && report.row == 0 &&
+                report.progress == silentFrom)
+                world.bus.FreezeEndpoint(world.ids[0], 0x00);
+        });
+
+        EXPECT_EQ(world.bus.FrozenWaits(world.ids[0]),
+                  std::vector<std::chrono::milliseconds>{std::chrono::seconds(10)});
+        EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+        const Bytes cells = world.bridges[0]->EepromContent();
+        if (silentFrom == kProgressWritten) {
+            EXPECT_EQ(cells[0], 0xFF);
+        } else {
+            EXPECT_EQ(cells, before);
+        }
+        EXPECT_EQ(downloader->Rows()[1].state, RowState::Finished);
+        EXPECT_TRUE(std::equal(file.begin(), file.end(), world.bridges[1]->EepromContent().begin()));
+    }
+}
+
 // A loader that arrives with one byte flipped ends in a failure the row shows, never in
 // "Finished": its entry jump, and the request number it answers.
 TEST(ProgrammingRunTest, ALoaderWithAFlippedByteNeverFinishes) {
