@@ -59,9 +59,10 @@ std::string AutomuteThresholdText(int thresholdSliderPosition) {
 
 std::string AutomuteTimeText(int automuteTime, int timeSliderPosition, int streamSampleRate) {
     if (automuteTime == 0) return "Automute Time is Infinite";
-    // The divisor is a 32-bit product, as the board's documentation computes it.
-    const std::int32_t framesPerSecondTimes64 = streamSampleRate * 64;
-    const double ms = (2096896000.0 / timeSliderPosition) / framesPerSecondTimes64;
+    // In 64 bits: a file may claim a rate whose product no longer fits in 32.
+    const std::int64_t framesPerSecondTimes64 = std::int64_t{streamSampleRate} * 64;
+    const double ms =
+        (2096896000.0 / timeSliderPosition) / static_cast<double>(framesPerSecondTimes64);
     return Format("Automute Time %.2fms", ms);
 }
 

@@ -30,6 +30,8 @@ TEST(StatusTexts, AutomuteTime) {
         {4, 96000, "Automute Time 85.32ms"},   {1, 96000, "Automute Time 341.29ms"},
         {255, 96000, "Automute Time 1.34ms"},  {4, 44100, "Automute Time 185.74ms"},
         {0, 96000, "Automute Time is Infinite"}, {0, 44100, "Automute Time is Infinite"},
+        // A played file may claim any rate; 64 times this one does not fit in 32 bits.
+        {4, 40000000, "Automute Time 0.20ms"},
     };
     for (const Case& c : cases) EXPECT_EQ(AutomuteTimeText(c.n, c.n, c.rate), c.text);
 }
