@@ -1,7 +1,7 @@
 // A file of any content added to the playlist and played to an emulated board: the playlist
 // opens it as the audio file it claims to be, sets the board's clock to its rate and streams
-// it to its end, reading it frame by frame. Files of an odd length play with "Force 2 Channel"
-// on, so both ways of spreading the channels meet every kind of file.
+// it to its end. Files of an odd length play with "Force 2 Channel" on, so both ways of
+// spreading the channels meet every kind of file.
 #include <atomic>
 #include <chrono>
 #include <string>
