@@ -57,7 +57,12 @@ void FirmwareUpgrade::Run() {
 }
 
 void FirmwareUpgrade::AskOldFirmware() {
-    if (m_messages.ConfirmCaptioned(kOldFirmwareQuestion, kNoteCaption))
+    if (m_asking || m_running)
+        return;
+    m_asking = true;
+    const bool upgrade = m_messages.ConfirmCaptioned(kOldFirmwareQuestion, kNoteCaption);
+    m_asking = false;
+    if (upgrade)
         Run();
 }
 

@@ -42,6 +42,8 @@ public:
 
     // Does nothing while a flow is under way already.
     void Run();
+    // Does nothing while the question or a flow is open: a board flapping on the bus behind
+    // the open box would stack one box on another.
     void AskOldFirmware();
     // Hands a device change to the downloader while it is shown; false when none is, so the
     // main window handles it itself. While the downloader programs, the main window leaves
@@ -57,6 +59,7 @@ private:
     QtFirmwareFileChooser m_qtChooser;
     FirmwareFileChooser* m_chooser = &m_qtChooser;
     bool m_running = false;
+    bool m_asking = false;
     CDownloaderDlg* m_dialog = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
         m_texts.emplace_back(text);
         m_captions.emplace_back(caption);
         m_icons.push_back(core::MessageIcon::Question);
+        // A real box runs the event loop while it waits for the user.
+        if (m_whileAsking) {
+            const std::function<void()> action = std::move(m_whileAsking);
+            m_whileAsking = nullptr;
+            action();
+        }
         if (m_answers.empty())
             return false;
         const bool answer = m_answers.front();
@@ -31,6 +38,8 @@ public:
     }
 
     void AnswerNext(bool ok) { m_answers.push_back(ok); }
+    // Runs once inside the next question, before it is answered.
+    void WhileAskingNext(std::function<void()> action) { m_whileAsking = std::move(action); }
     const std::vector<std::string>& Texts() const { return m_texts; }
     // One per text: the caption ("" for the plain messages) and the icon.
     const std::vector<std::string>& Captions() const { return m_captions; }
@@ -46,6 +55,7 @@ private:
     std::vector<std::string> m_captions;
     std::vector<core::MessageIcon> m_icons;
     std::deque<bool> m_answers;
+    std::function<void()> m_whileAsking;
 };
 
 }  // namespace velmor8::testing

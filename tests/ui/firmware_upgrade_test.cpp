@@ -97,6 +97,31 @@ TEST(FirmwareUpgradeTest, RefusedFilesEndTheFlowWithTheirMessageAndANewAttemptWo
     EXPECT_EQ(world.chooser.asked, 5);
 }
 
+// The question's box runs the event loop; an old board flapping on the bus behind it finds
+// the question already open and asks it no second time.
+TEST(FirmwareUpgradeTest, AnOldBoardFlappingBehindTheQuestionIsAskedAboutOnce) {
+    UpgradeWorld world;
+    const auto bridge = world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));
+    const auto unplugAndPlug = [&] {
+        world.board.bus.Unplug(world.ids[0]);
+        WindowWorld::DeliverPostedEvents();
+        world.ids[0] = world.board.bus.Plug(bridge);
+        WindowWorld::DeliverPostedEvents();
+        WindowWorld::DeliverPostedEvents();
+    };
+    world.board.messages.WhileAskingNext([&] {
+        for (int flap = 0; flap < 3; ++flap)
+            unplugAndPlug();
+    });
+    world.Open();
+    WindowWorld::DeliverPostedEvents();
+    EXPECT_EQ(world.board.messages.Texts(), std::vector<std::string>{ui::kOldFirmwareQuestion});
+
+    // Once it has been answered, the next arrival asks again.
+    unplugAndPlug();
+    EXPECT_EQ(world.board.messages.Texts().size(), 2u);
+}
+
 // An old board: the question, the programming, a power cycle while the downloader is open,
 // and once it closes the current board connects and receives its register block.
 TEST(FirmwareUpgradeTest, AnOldBoardIsUpgradedEndToEnd) {
