@@ -76,6 +76,7 @@ public:
                                                          std::span<std::uint8_t> buffer) override {
         return m_handle->SubmitControl(setup, buffer);
     }
+    bool Gone() const override { return m_handle->Gone(); }
 
 private:
     const std::unique_ptr<link::UsbDeviceHandle> m_handle;

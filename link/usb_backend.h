@@ -74,7 +74,7 @@ public:
     // True once the device is known to have left the bus (pulled, or power-cycled into a new
     // device): the handle never reaches it again. A handle that cannot ask its bus answers
     // false and leaves it to its transfers' ends, which CUsbDevice watches as well.
-    virtual bool Gone() const { return false; }
+    virtual bool Gone() const = 0;
 };
 
 // Why Open gave no handle, with the identifiers read without opening (0 when unknown).
