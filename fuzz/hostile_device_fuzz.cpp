@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     sim::HostileScript script = sim::ReadHostileScript(std::span(data + 1, size - 1));
-    if (data[0] % (kClaimedIdentities.size() + 1) < kClaimedIdentities.size())
-        Claim(script.descriptor, kClaimedIdentities[data[0] % (kClaimedIdentities.size() + 1)]);
+    // One choice past the table: the identity the script's own descriptor gives.
+    const std::size_t claimed = data[0] % (kClaimedIdentities.size() + 1);
+    if (claimed < kClaimedIdentities.size())
+        Claim(script.descriptor, kClaimedIdentities[claimed]);
 
     fuzz::ControllerRig rig;
     rig.bus.Plug(std::make_shared<sim::HostileDevice>(std::move(script)));
