@@ -3,9 +3,11 @@
 // of WAV files made for the run, track after track. Once a minute and at the end it prints the
 // audio played, the underruns the board counted, the CPU time the feeder and the sender took
 // per second of audio (as a percentage of one core) and the resident memory, now and at its
-// peak. It exits with 1 on any underrun, on any message the program would have shown, or when
-// resident memory grew after the first minute by more than kGrowthToleranceKb; with 2 on a bad
-// command line. It is run by hand, never as a test.
+// peak; and, to tell the machine's own hiccups from the program's, the CPU time the hypervisor
+// took from the machine and the longest stall that a real-time thread saw. It exits with 1 on any
+// underrun, on any message the program would have shown, or when resident memory grew after the
+// first minute by more than kGrowthToleranceKb; with 2 on a bad command line. It is run by hand,
+// never as a test.
 //
 //   stream_soak [--minutes N] [--source tone|playlist] [--busy-threads N]
 //
@@ -13,10 +15,13 @@
 // clock change are real, as in the program; between two tracks the board is silent while the
 // next one's clock is set, which the board does not count as an underrun.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -32,6 +37,7 @@
 #include "link/board_protocol.h"
 #include "link/usb_device.h"
 #include "platform/process_priority.h"
+#include "platform/thread_priority.h"
 #include "sim/board_firmware.h"
 #include "sim/emulated_bus.h"
 #include "stream/playlist_feeder.h"
@@ -106,6 +112,54 @@ Memory ReadMemory() {
     }
     return memory;
 }
+
+// The CPU time the machine's hypervisor took away from this machine, summed over its CPUs, in
+// seconds; 0 where the kernel does not tell.
+double StolenSeconds() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double ticks[8] = {};
+    stat >> cpu;
+    for (double& value : ticks)
+        stat >> value;
+    return ticks[7] / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A thread at the sender's priority that does nothing but sleep for a millisecond, again and
+// again: how much longer than that it slept shows how long the machine itself stood still,
+// a stall no priority of the program's could have helped against.
+class StallWatch {
+public:
+    StallWatch()
+        : m_thread([this] {
+              platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
+              using Clock = std::chrono::steady_clock;
+              while (!m_stop.load(std::memory_order_relaxed)) {
+                  const Clock::time_point before = Clock::now();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  const auto late = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        Clock::now() - before - std::chrono::milliseconds(1))
+                                        .count();
+                  if (late > m_longestUs.load(std::memory_order_relaxed))
+                      m_longestUs.store(late, std::memory_order_relaxed);
+              }
+          }) {}
+    ~StallWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+
+    // The longest oversleep since the last call, in milliseconds.
+    double TakeLongestMs() { return static_cast<double>(m_longestUs.exchange(0)) / 1000.0; }
+
+private:
+    std::atomic<bool> m_stop = false;
+    // Written by the watching thread, read and reset by the main thread.
+    std::atomic<std::int64_t> m_longestUs = 0;
+    std::thread m_thread;
+};
 
 // The board on the emulated bus, opened as the program opens it, with its clock programmed
 // through the board protocol with the program's real waits.
@@ -223,15 +277,22 @@ private:
 
 // The figures at one moment; Print shows what changed between two of them.
 struct Reading {
-    static Reading Take(BoardWorld& world) {
-        return {world.sink->board.Counts(), world.feederMeter.Seconds(),
-                world.sink->sender.Seconds(), ReadMemory()};
+    static Reading Take(BoardWorld& world, StallWatch& stalls) {
+        return {world.sink->board.Counts(),
+                world.feederMeter.Seconds(),
+                world.sink->sender.Seconds(),
+                ReadMemory(),
+                StolenSeconds(),
+                stalls.TakeLongestMs()};
     }
 
     sim::DrainCounts counts;
     double feederSeconds = 0;
     double senderSeconds = 0;
     Memory memory;
+    double stolenSeconds = 0;
+    // The longest stall of the machine since the reading before.
+    double longestStallMs = 0;
 };
 
 double AudioSeconds(const sim::DrainCounts& counts) {
@@ -251,10 +312,12 @@ void Print(const char* label, const Reading& from, const Reading& to, const std:
             .count();
     std::printf(
         "%s: audio %.1f s, underruns %llu (%.1f ms), CPU per second of audio: feeder %.2f %%, "
-        "sender %.2f %%, both %.2f %% of a core; resident %ld kB, peak %ld kB, load %.1f%s\n",
+        "sender %.2f %%, both %.2f %% of a core; resident %ld kB, peak %ld kB; load %.1f, "
+        "stolen %.2f CPU s, longest stall %.1f ms%s\n",
         label, audio, static_cast<unsigned long long>(to.counts.underruns - from.counts.underruns),
         underrunMs, feederPct, senderPct, feederPct + senderPct, to.memory.residentKb,
-        to.memory.peakKb, bench::LoadAverage(), played.c_str());
+        to.memory.peakKb, bench::LoadAverage(), to.stolenSeconds - from.stolenSeconds,
+        to.longestStallMs, played.c_str());
     std::fflush(stdout);
 }
 
@@ -274,26 +337,30 @@ int Soak(const Options& options) {
                 busy.Count());
     std::fflush(stdout);
 
-    const Reading first = Reading::Take(world);
+    StallWatch stalls;
+    const Reading first = Reading::Take(world, stalls);
     const auto start = std::chrono::steady_clock::now();
     source->Start();
     Reading minuteBefore = first;
     Reading afterFirstMinute = first;
+    double longestStallMs = 0;
     for (int minute = 1; minute <= options.minutes; ++minute) {
         while (std::chrono::steady_clock::now() < start + std::chrono::minutes(minute)) {
             source->Serve();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const Reading now = Reading::Take(world);
+        const Reading now = Reading::Take(world, stalls);
         Print(("minute " + std::to_string(minute)).c_str(), minuteBefore, now, source->Played());
         minuteBefore = now;
+        longestStallMs = std::max(longestStallMs, now.longestStallMs);
         if (minute == 1)
             afterFirstMinute = now;
     }
-    const Reading last = minuteBefore;
+    Reading last = minuteBefore;
     world.running.Set(false);
     world.engine.WaitUntilEnded();
 
+    last.longestStallMs = longestStallMs;
     Print("whole run", first, last, source->Played());
     const long residentGrowth = last.memory.residentKb - afterFirstMinute.memory.residentKb;
     const long peakGrowth = last.memory.peakKb - afterFirstMinute.memory.peakKb;
