@@ -4,10 +4,10 @@
 // audio played, the underruns the board counted, the CPU time the feeder and the sender took
 // per second of audio (as a percentage of one core) and the resident memory, now and at its
 // peak; and, to tell the machine's own hiccups from the program's, the CPU time the hypervisor
-// took from the machine and the longest stall that a real-time thread saw. It exits with 1 on any
-// underrun, on any message the program would have shown, or when resident memory grew after the
-// first minute by more than kGrowthToleranceKb; with 2 on a bad command line. It is run by hand,
-// never as a test.
+// took from the machine, the longest stall that a real-time thread saw, and the fewest blocks
+// the feeder was ahead of the sender. It exits with 1 on any underrun, on any message the
+// program would have shown, or when resident memory grew after the first minute by more than
+// kGrowthToleranceKb; with 2 on a bad command line. It is run by hand, never as a test.
 //
 //   stream_soak [--minutes N] [--source tone|playlist] [--busy-threads N]
 //
@@ -127,11 +127,13 @@ double StolenSeconds() {
 
 // A thread at the sender's priority that does nothing but sleep for a millisecond, again and
 // again: how much longer than that it slept shows how long the machine itself stood still,
-// a stall no priority of the program's could have helped against.
+// a stall no priority of the program's could have helped against. Each time it wakes while a
+// stream runs it also looks at the ring: how many filled blocks wait beyond the ones the
+// sender has in flight. Where that fell to 0, the sender was waiting for the feeder.
 class StallWatch {
 public:
-    StallWatch()
-        : m_thread([this] {
+    explicit StallWatch(const stream::StreamState& state)
+        : m_thread([this, &state] {
               platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
               using Clock = std::chrono::steady_clock;
               while (!m_stop.load(std::memory_order_relaxed)) {
@@ -142,6 +144,14 @@ public:
                                         .count();
                   if (late > m_longestUs.load(std::memory_order_relaxed))
                       m_longestUs.store(late, std::memory_order_relaxed);
+                  if (state.StreamGo.IsSet()) {
+                      const int filled =
+                          stream::kStreamBlockCount -
+                          stream::FreeBlocks(state.WriteIndex.Load(), state.ReadIndex.Load());
+                      const int ahead = std::max(0, filled - stream::kSenderSlots);
+                      if (ahead < m_fewestAhead.load(std::memory_order_relaxed))
+                          m_fewestAhead.store(ahead, std::memory_order_relaxed);
+                  }
               }
           }) {}
     ~StallWatch() {
@@ -153,11 +163,16 @@ public:
 
     // The longest oversleep since the last call, in milliseconds.
     double TakeLongestMs() { return static_cast<double>(m_longestUs.exchange(0)) / 1000.0; }
+    // The fewest blocks the feeder was ahead of the sender's window since the last call.
+    int TakeFewestAhead() { return m_fewestAhead.exchange(kNoneSeen); }
 
 private:
+    static constexpr int kNoneSeen = stream::kStreamBlockCount;
+
     std::atomic<bool> m_stop = false;
     // Written by the watching thread, read and reset by the main thread.
     std::atomic<std::int64_t> m_longestUs = 0;
+    std::atomic<int> m_fewestAhead = kNoneSeen;
     std::thread m_thread;
 };
 
@@ -283,7 +298,8 @@ struct Reading {
                 world.sink->sender.Seconds(),
                 ReadMemory(),
                 StolenSeconds(),
-                stalls.TakeLongestMs()};
+                stalls.TakeLongestMs(),
+                stalls.TakeFewestAhead()};
     }
 
     sim::DrainCounts counts;
@@ -291,8 +307,10 @@ struct Reading {
     double senderSeconds = 0;
     Memory memory;
     double stolenSeconds = 0;
-    // The longest stall of the machine since the reading before.
+    // Since the reading before: the machine's longest stall, the fewest blocks the feeder was
+    // ahead of the sender.
     double longestStallMs = 0;
+    int fewestAhead = 0;
 };
 
 double AudioSeconds(const sim::DrainCounts& counts) {
@@ -313,11 +331,11 @@ void Print(const char* label, const Reading& from, const Reading& to, const std:
     std::printf(
         "%s: audio %.1f s, underruns %llu (%.1f ms), CPU per second of audio: feeder %.2f %%, "
         "sender %.2f %%, both %.2f %% of a core; resident %ld kB, peak %ld kB; load %.1f, "
-        "stolen %.2f CPU s, longest stall %.1f ms%s\n",
+        "stolen %.2f CPU s, longest stall %.1f ms, fewest blocks ahead %d%s\n",
         label, audio, static_cast<unsigned long long>(to.counts.underruns - from.counts.underruns),
         underrunMs, feederPct, senderPct, feederPct + senderPct, to.memory.residentKb,
         to.memory.peakKb, bench::LoadAverage(), to.stolenSeconds - from.stolenSeconds,
-        to.longestStallMs, played.c_str());
+        to.longestStallMs, to.fewestAhead, played.c_str());
     std::fflush(stdout);
 }
 
@@ -337,13 +355,14 @@ int Soak(const Options& options) {
                 busy.Count());
     std::fflush(stdout);
 
-    StallWatch stalls;
+    StallWatch stalls(world.state);
     const Reading first = Reading::Take(world, stalls);
     const auto start = std::chrono::steady_clock::now();
     source->Start();
     Reading minuteBefore = first;
     Reading afterFirstMinute = first;
     double longestStallMs = 0;
+    int fewestAhead = stream::kStreamBlockCount;
     for (int minute = 1; minute <= options.minutes; ++minute) {
         while (std::chrono::steady_clock::now() < start + std::chrono::minutes(minute)) {
             source->Serve();
@@ -353,6 +372,7 @@ int Soak(const Options& options) {
         Print(("minute " + std::to_string(minute)).c_str(), minuteBefore, now, source->Played());
         minuteBefore = now;
         longestStallMs = std::max(longestStallMs, now.longestStallMs);
+        fewestAhead = std::min(fewestAhead, now.fewestAhead);
         if (minute == 1)
             afterFirstMinute = now;
     }
@@ -361,6 +381,7 @@ int Soak(const Options& options) {
     world.engine.WaitUntilEnded();
 
     last.longestStallMs = longestStallMs;
+    last.fewestAhead = fewestAhead;
     Print("whole run", first, last, source->Played());
     const long residentGrowth = last.memory.residentKb - afterFirstMinute.memory.residentKb;
     const long peakGrowth = last.memory.peakKb - afterFirstMinute.memory.peakKb;
