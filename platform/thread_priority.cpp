@@ -10,15 +10,19 @@
 namespace velmor8::platform {
 
 void SetCurrentThreadPriority(ThreadPriority priority) {
-    if (priority == ThreadPriority::TimeCritical) {
-        // The lowest real-time priority is above every ordinary thread and leaves the
-        // kernel's interrupt threads, which the USB transfers need, above the sender.
-        sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // The two lowest real-time priorities: above every ordinary thread, however many of them
+    // keep the cores busy, and far below the kernel's interrupt threads, which the USB
+    // transfers need. A nice value alone is no such bound: with every core busy, a feeder two
+    // nice steps up was seen to fall a whole sender's window behind.
+    sched_param param{};
+    param.sched_priority =
+        sched_get_priority_min(SCHED_FIFO) + (priority == ThreadPriority::TimeCritical ? 1 : 0);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
+        priority == ThreadPriority::TimeCritical) {
         return;
     }
-    // On Linux a nice value set for a thread id applies to that thread alone.
+    // Without the right to real-time scheduling. On Linux a nice value set for a thread id
+    // applies to that thread alone.
     const id_t thread = static_cast<id_t>(gettid());
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, thread);
