@@ -45,13 +45,7 @@ TEST(DiscoveryFaults, UnplugDuringTheChipProbe) {
     EXPECT_EQ(world.state.RegisterImage, image);
     EXPECT_TRUE(world.messages.Texts().empty());
 
-    world.PlugBoard();
-    const std::size_t mark = world.TraceMark();
-    world.DeliverDeviceChanges();
-    world.ExpectBoardWithKnownDac();
-    EXPECT_EQ(world.state.RegisterImage, image);
-    EXPECT_EQ(world.BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
-    world.ExpectDacHoldsTheImage();
+    world.ExpectTheBoardComesBackWith(image);
     world.ExpectAChangeGoesThrough(170);
     world.ExpectSettingsIntactAfterShutdown();
 }

@@ -153,6 +153,18 @@ public:
         ExpectDacHoldsTheImage();
     }
 
+    // The board goes back in and the window handles what is queued: it connects, receives the
+    // image it had in exactly one block, and the DAC holds it.
+    void ExpectTheBoardComesBackWith(const core::RegisterImage& image) {
+        PlugBoard();
+        const std::size_t mark = TraceMark();
+        DeliverDeviceChanges();
+        ExpectBoardWithKnownDac();
+        EXPECT_EQ(state.RegisterImage, image);
+        EXPECT_EQ(BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
+        ExpectDacHoldsTheImage();
+    }
+
     void ExpectDacHoldsTheImage() {
         const sim::DacRegisters dac = board->DacRegisterContents();
         for (int r = 0; r < 16; ++r)

@@ -42,13 +42,7 @@ TEST(RegisterFaults, UnplugDuringTheWaitForABlocksEcho) {
     EXPECT_EQ(world.state.RegisterImage, image);
 
     // Plugged in again, the board gets the whole image, the change included, in one block.
-    world.PlugBoard();
-    const std::size_t mark = world.TraceMark();
-    world.DeliverDeviceChanges();
-    world.ExpectBoardWithKnownDac();
-    EXPECT_EQ(world.state.RegisterImage, image);
-    EXPECT_EQ(world.BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
-    world.ExpectDacHoldsTheImage();
+    world.ExpectTheBoardComesBackWith(image);
     world.ExpectAChangeGoesThrough(170);
     world.ExpectSettingsIntactAfterShutdown();
 }
@@ -75,12 +69,7 @@ TEST(RegisterFaults, ATransferThatNeverCompletesIsGivenUpAfterTenSeconds) {
         // The user pulls the board and plugs it back in before the window looks.
         const core::RegisterImage image = world.state.RegisterImage;
         world.UnplugBoard();
-        world.PlugBoard();
-        const std::size_t mark = world.TraceMark();
-        world.DeliverDeviceChanges();
-        world.ExpectBoardWithKnownDac();
-        EXPECT_EQ(world.BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
-        world.ExpectDacHoldsTheImage();
+        world.ExpectTheBoardComesBackWith(image);
         world.ExpectAChangeGoesThrough(170);
         world.ExpectSettingsIntactAfterShutdown();
     }
@@ -108,13 +97,7 @@ TEST(RegisterFaults, AStallingReplyEndpointLeavesTheDacUndetectedUntilThePowerCy
 
     // Unplugged and plugged in again, the board starts afresh and answers.
     world.UnplugBoard();
-    world.PlugBoard();
-    const std::size_t mark = world.TraceMark();
-    world.DeliverDeviceChanges();
-    world.ExpectBoardWithKnownDac();
-    EXPECT_EQ(world.state.RegisterImage, image);
-    EXPECT_EQ(world.BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
-    world.ExpectDacHoldsTheImage();
+    world.ExpectTheBoardComesBackWith(image);
     world.ExpectAChangeGoesThrough(170);
     world.ExpectSettingsIntactAfterShutdown();
 }

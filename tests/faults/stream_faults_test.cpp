@@ -31,13 +31,7 @@ void ExpectStreamEnded(FaultWorld& world) {
 
 // The board plugged in again connects with the image and plays a tone at 192 kHz once more.
 void ExpectTheBoardStreamsAgain(FaultWorld& world, const core::RegisterImage& image) {
-    world.PlugBoard();
-    const std::size_t mark = world.TraceMark();
-    world.DeliverDeviceChanges();
-    world.ExpectBoardWithKnownDac();
-    EXPECT_EQ(world.state.RegisterImage, image);
-    EXPECT_EQ(world.BlocksSince(mark), std::vector<Bytes>{RegisterBlock(image, 16)});
-    world.ExpectDacHoldsTheImage();
+    world.ExpectTheBoardComesBackWith(image);
 
     world.controller->OnStreamTone();
     world.tone->SelectRate(k192kIndex);
