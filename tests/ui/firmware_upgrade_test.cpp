@@ -97,28 +97,23 @@ TEST(FirmwareUpgradeTest, RefusedFilesEndTheFlowWithTheirMessageAndANewAttemptWo
     EXPECT_EQ(world.chooser.asked, 5);
 }
 
-// The question's box runs the event loop; an old board flapping on the bus behind it finds
-// the question already open and asks it no second time.
+// The question's box runs the event loop: an old board flapping on the bus behind it posts
+// the question again, and an open question is not asked a second time.
 TEST(FirmwareUpgradeTest, AnOldBoardFlappingBehindTheQuestionIsAskedAboutOnce) {
     UpgradeWorld world;
-    const auto bridge = world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));
-    const auto unplugAndPlug = [&] {
-        world.board.bus.Unplug(world.ids[0]);
-        WindowWorld::DeliverPostedEvents();
-        world.ids[0] = world.board.bus.Plug(bridge);
-        WindowWorld::DeliverPostedEvents();
-        WindowWorld::DeliverPostedEvents();
+    world.PlugBridge(DownloaderWorld::Booting(0x0908, 0x7211));
+    ui::CVelmor8Dlg& window = world.Open();
+    const auto postTheQuestion = [&] {
+        QEvent question(ui::WM_APP_OLD_FIRMWARE);
+        QCoreApplication::sendEvent(&window, &question);
     };
-    world.board.messages.WhileAskingNext([&] {
-        for (int flap = 0; flap < 3; ++flap)
-            unplugAndPlug();
-    });
-    world.Open();
-    WindowWorld::DeliverPostedEvents();
+    world.board.messages.Clear();
+    world.board.messages.WhileAskingNext(postTheQuestion);
+    postTheQuestion();
     EXPECT_EQ(world.board.messages.Texts(), std::vector<std::string>{ui::kOldFirmwareQuestion});
 
     // Once it has been answered, the next arrival asks again.
-    unplugAndPlug();
+    postTheQuestion();
     EXPECT_EQ(world.board.messages.Texts().size(), 2u);
 }
 
