@@ -36,11 +36,17 @@ inline double ClockSeconds(clockid_t clock) {
 // threads measured here that is their short way out once the stream has ended.
 class ThreadMeter {
 public:
-    // Called by the measured thread.
-    void Note() {
+    // Called by the measured thread, which notes no other meter. Reading the thread's CPU
+    // clock is a system call, and reading it for every block would add the meter's own cost
+    // to the figure: a thread's first call, every kReadEvery-th call after it and a last
+    // call read it, so at most kReadEvery - 1 blocks' work waits for the next reading.
+    void Note(bool last = false) {
         static std::atomic<std::uint64_t> s_threads = 0;
         thread_local const std::uint64_t self = ++s_threads;
         thread_local const pid_t tid = gettid();
+        thread_local std::uint64_t calls = 0;
+        if (calls++ % kReadEvery != 0 && !last)
+            return;
         const double now = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
         std::lock_guard lock(m_mutex);
         if (self != m_thread) {
@@ -72,6 +78,8 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kReadEvery = 32;
+
     // Note writes these on the measured thread; Seconds and Switches read them elsewhere.
     mutable std::mutex m_mutex;
     std::uint64_t m_thread = 0;  // which thread noted last; 0 before the first
@@ -93,7 +101,7 @@ public:
     }
     void Finish() override {
         m_feeder.Finish();
-        m_meter.Note();
+        m_meter.Note(true);
     }
 
 private:
