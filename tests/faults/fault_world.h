@@ -24,7 +24,6 @@
 #include "sim/draining_stream_sink.h"
 #include "sim/emulated_bus.h"
 #include "stream/tone_generator.h"
-#include "tests/faults/cueing_time_source.h"
 #include "tests/faults/holding_board.h"
 #include "tests/faults/tone_streams.h"
 #include "tests/link/board_world.h"
@@ -32,6 +31,7 @@
 #include "tests/stream/tone_world.h"
 #include "tests/support/recording_main_view.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/recording_time_source.h"
 
 namespace velmor8::testing {
 
@@ -200,7 +200,7 @@ public:
     sim::DeviceId boardId = 0;
 
     core::ControlState state;
-    CueingTimeSource time;
+    RecordingTimeSource time;
     RecordingMessages messages;
     RecordingMainView view;
     std::vector<std::string> log;

@@ -1,7 +1,11 @@
 // A time source for tests: sleeping advances its clock at once and is recorded, so a test
-// asserts the waits without spending them.
+// asserts the waits without spending them. A test can also have something happen in the
+// middle of one, as a cable pulled while the program waits for the board.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/time_source.h"
@@ -14,14 +18,34 @@ public:
     void SleepMs(int milliseconds) override {
         m_sleeps.push_back(milliseconds);
         m_now += milliseconds;
+        if (!m_cue || m_cue->milliseconds != milliseconds || --m_cue->remaining > 0)
+            return;
+        // Taken off first: the action may lead to more sleeps.
+        const std::function<void()> action = std::move(m_cue->action);
+        m_cue.reset();
+        action();
     }
+
+    // Runs the action once, inside the occurrence-th sleep of this length from now on
+    // (1: the next one).
+    void During(int milliseconds, int occurrence, std::function<void()> action) {
+        m_cue = Cue{milliseconds, occurrence, std::move(action)};
+    }
+    bool CuePending() const { return m_cue.has_value(); }
 
     const std::vector<int>& Sleeps() const { return m_sleeps; }
     void ClearSleeps() { m_sleeps.clear(); }
 
 private:
+    struct Cue {
+        int milliseconds;
+        int remaining;
+        std::function<void()> action;
+    };
+
     std::int64_t m_now = 1'000'000;
     std::vector<int> m_sleeps;
+    std::optional<Cue> m_cue;
 };
 
 }  // namespace velmor8::testing
