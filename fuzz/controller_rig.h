@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/emulated_bus.h"
 #include "tests/support/recording_main_view.h"
@@ -40,9 +40,9 @@ struct ControllerRig {
         std::filesystem::remove(startDirectory / persist::kConfigFileName);
     }
 
-    core::Controller& Start() {
-        controller = std::make_unique<core::Controller>(
-            core::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
+    control::Controller& Start() {
+        controller = std::make_unique<control::Controller>(
+            control::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
         controller->Start();
         return *controller;
     }
@@ -54,7 +54,7 @@ struct ControllerRig {
     testing::RecordingTimeSource time;
     ClosedStreamDialogs streams;
     const std::filesystem::path startDirectory = PrivateDirectory() / "start";
-    std::unique_ptr<core::Controller> controller;
+    std::unique_ptr<control::Controller> controller;
 };
 
 }  // namespace velmor8::fuzz

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = (choices & 1) != 0;
     const sim::DacKind dac = (choices & 2) != 0 ? sim::DacKind::VmdB : sim::DacKind::VmdA;
     rig.bus.Plug(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{.dac = dac}));
-    core::Controller& controller = rig.Start();
+    control::Controller& controller = rig.Start();
     fuzz::Expect(controller.BoardUsable(), "the emulated board connects");
     const core::RegisterImage image = rig.state.RegisterImage;
 

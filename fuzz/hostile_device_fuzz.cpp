@@ -46,7 +46,7 @@ public:
     void Post(const firmware::DownloadReport&) override {}
 };
 
-void ExpectTruthfulConnectionLine(const fuzz::ControllerRig& rig, core::Controller& controller) {
+void ExpectTruthfulConnectionLine(const fuzz::ControllerRig& rig, control::Controller& controller) {
     fuzz::Expect(rig.view.Text(core::IDC_STATUS_LINE) ==
                      link::ConnectionLineText(controller.IsConnected(), rig.state.ChipType),
                  "the connection line says what the controller knows");
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::ControllerRig rig;
     rig.bus.Plug(std::make_shared<sim::HostileDevice>(std::move(script)));
-    core::Controller& controller = rig.Start();
+    control::Controller& controller = rig.Start();
     ExpectTruthfulConnectionLine(rig, controller);
     // The window ticks only while the detect timer runs: while a connected DAC is unknown.
     if (rig.view.m_timerPeriod)

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <array>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "core/input_pages.h"
 #include "core/stream_control.h"
 
@@ -15,8 +15,8 @@ namespace velmor8::ui {
 
 struct InputDialogContext {
     core::ControlState& state;
-    core::Controller& controller;  // the advanced switch and the jumper notes' flags
-    core::StreamControl& streams;  // the serial-format lock and the jumper note
+    control::Controller& controller;  // the advanced switch and the jumper notes' flags
+    core::StreamControl& streams;     // the serial-format lock and the jumper note
 };
 
 class CInputDlg final : public QDialog {
@@ -35,7 +35,7 @@ private:
     void OnSelectionChanged(const core::PageList& list, QTreeWidget& widget);
 
     core::ControlState& m_state;
-    core::Controller& m_controller;
+    control::Controller& m_controller;
     core::StreamControl& m_streams;
     const int m_page;
     const core::PageRestorePoint m_restorePoint;

@@ -78,9 +78,9 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
 
     m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
                                                   [this] { m_controller->ReconnectBoard(); });
-    m_controller = std::make_unique<core::Controller>(
-        ControllerContext{context.state, *this, context.messages, context.time, context.usb,
-                          context.streams, context.startDirectory});
+    m_controller = std::make_unique<control::Controller>(
+        control::ControllerContext{context.state, *this, context.messages, context.time,
+                                   context.usb, context.streams, context.startDirectory});
     m_controller->Start();
     platform::RaiseProcessPriority();
 }
@@ -128,7 +128,7 @@ void CVelmor8Dlg::ConnectSliders() {
 }
 
 void CVelmor8Dlg::OnCommand(int id) {
-    core::Controller& controller = *m_controller;
+    control::Controller& controller = *m_controller;
     switch (id) {
         case IDC_CLOSE:
             controller.Shutdown();
@@ -248,12 +248,12 @@ void CVelmor8Dlg::SetText(int id, std::string_view text) {
     }
 }
 
-Point CVelmor8Dlg::ControlPosition(int id) const {
+control::Point CVelmor8Dlg::ControlPosition(int id) const {
     const QWidget* widget = m_controls.at(id);
     return {widget->x(), widget->y()};
 }
 
-void CVelmor8Dlg::MoveControl(int id, Point topLeft) {
+void CVelmor8Dlg::MoveControl(int id, control::Point topLeft) {
     m_controls.at(id)->move(topLeft.x, topLeft.y);
 }
 

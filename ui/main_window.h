@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/controller.h"
-#include "core/main_view.h"
-#include "ui/firmware_upgrade.h"
+#include "control/controller.h"
+#include "control/main_view.h"
 #include "platform/document_opener.h"
+#include "ui/firmware_upgrade.h"
 
 namespace velmor8::ui {
 
@@ -33,13 +33,13 @@ struct MainWindowContext {
     platform::DocumentOpener& documents;
 };
 
-class CVelmor8Dlg final : public QDialog, public core::MainView {
+class CVelmor8Dlg final : public QDialog, public control::MainView {
 public:
     // Builds the controls and runs the whole start-up: settings, board search, controls.
     explicit CVelmor8Dlg(const MainWindowContext& context);
     ~CVelmor8Dlg() override;
 
-    core::Controller& Controller() { return *m_controller; }
+    control::Controller& Controller() { return *m_controller; }
     // The control with this id, or nullptr.
     QWidget* Control(int id) const;
     // The skin picture now shown.
@@ -51,7 +51,7 @@ public:
     // The firmware upgrade flow of "Firmware" and of the old-firmware question.
     FirmwareUpgrade& Upgrade() { return *m_upgrade; }
 
-    // core::MainView
+    // control::MainView
     void SetSliderColour(int id, core::Colour colour) override;
     void SetSliderPosition(int id, int position) override;
     int SliderPosition(int id) const override;
@@ -63,8 +63,8 @@ public:
     bool IsEnabled(int id) const override;
     void SetVisible(int id, bool visible) override;
     void SetText(int id, std::string_view text) override;
-    core::Point ControlPosition(int id) const override;
-    void MoveControl(int id, core::Point topLeft) override;
+    control::Point ControlPosition(int id) const override;
+    void MoveControl(int id, control::Point topLeft) override;
     std::optional<int> ReadInteger(int id) override;
     void WriteInteger(int id, int value) override;
     void LoadSkin(int pictureId) override;
@@ -117,7 +117,7 @@ private:
     QBasicTimer m_detectTimer;
     std::optional<bool> m_blackTexts;
     bool m_closed = false;
-    std::unique_ptr<core::Controller> m_controller;
+    std::unique_ptr<control::Controller> m_controller;
     std::unique_ptr<FirmwareUpgrade> m_upgrade;
     // Made at the first opening and kept, like the window's other parts, until the end.
     std::unique_ptr<CListRegDlg> m_registerList;

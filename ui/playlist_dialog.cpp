@@ -19,11 +19,6 @@
 namespace velmor8::ui {
 namespace {
 
-using artwork::kPlaylistButtonBottom;
-using artwork::kPlaylistButtons;
-using artwork::kPlaylistButtonTop;
-using artwork::PlaylistButton;
-
 constexpr int kBackgroundPicture = 290;
 constexpr int kFirstButtonPicture = 291;
 constexpr int kPlayingPicture = 298;
@@ -47,7 +42,7 @@ QString FromNativeName(std::string_view text) {
 std::optional<PlaylistButton> PlaylistButtonAt(QPoint point) {
     if (point.y() < kPlaylistButtonTop || point.y() > kPlaylistButtonBottom)
         return std::nullopt;
-    for (const artwork::PlaylistButtonPlace& place : kPlaylistButtons) {
+    for (const PlaylistButtonPlace& place : kPlaylistButtons) {
         if (point.x() >= place.left && point.x() <= place.right)
             return place.button;
     }
@@ -164,7 +159,7 @@ void CPlaylistDlg::paintEvent(QPaintEvent*) {
     if (!m_background.isNull())
         painter.drawPixmap(rect(), m_background);
     for (std::size_t k = 0; k < kPlaylistButtons.size(); ++k) {
-        const artwork::PlaylistButtonPlace& place = kPlaylistButtons[k];
+        const PlaylistButtonPlace& place = kPlaylistButtons[k];
         const QPixmap* picture = &m_buttonPictures[k];
         if (place.button == PlaylistButton::Play && m_showPlaying)
             picture = &m_playingPicture;

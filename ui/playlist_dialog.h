@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/main_view.h"
-#include "resources/artwork/dialog_layouts.h"
+#include "control/main_view.h"
 #include "stream/playlist.h"
+#include "ui/dialog_layouts.h"
 
 class QCheckBox;
 class QLabel;
@@ -29,7 +29,7 @@ inline constexpr int kPlaylistForceTwoChannel = 1003;
 inline constexpr int kPlaylistClose = 1;
 
 // The picture button under a click in client pixels, if any.
-std::optional<artwork::PlaylistButton> PlaylistButtonAt(QPoint point);
+std::optional<PlaylistButton> PlaylistButtonAt(QPoint point);
 
 // The open-file dialog for audio files; tests answer it themselves.
 using AudioFileChooser = std::function<std::vector<std::string>(QWidget& parent)>;
@@ -46,7 +46,7 @@ struct PlaylistDialogContext {
     // The main window: the owner of the dialog, whose "Firmware" button the dialog enables
     // again when it closes.
     QWidget& mainWindow;
-    core::MainView& mainView;
+    control::MainView& mainView;
     AudioFileChooser chooseFiles = ChooseAudioFilesWithDialog;
 };
 
@@ -83,7 +83,7 @@ private:
     void BringToTop() override;
     std::vector<std::string> ChooseAudioFiles() override;
 
-    void Press(artwork::PlaylistButton button);
+    void Press(PlaylistButton button);
     void CloseByUser();
 
     PlaylistDialogContext m_context;

@@ -73,7 +73,7 @@ private:
     CListRegDlg& m_dialog;
 };
 
-CListRegDlg::CListRegDlg(const core::ControlState& state, const core::Controller& controller,
+CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Controller& controller,
                          QWidget* parent)
     : QDialog(parent), m_state(state), m_controller(controller) {
     setWindowTitle(QStringLiteral("List of all registers"));

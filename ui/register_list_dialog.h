@@ -7,14 +7,14 @@
 #include <QDialog>
 #include <QListWidget>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "core/register_list_rows.h"
 
 namespace velmor8::ui {
 
 class CListRegDlg final : public QDialog {
 public:
-    CListRegDlg(const core::ControlState& state, const core::Controller& controller,
+    CListRegDlg(const core::ControlState& state, const control::Controller& controller,
                 QWidget* parent);
 
     // Shows the window with nothing red: what the image holds now counts as shown.
@@ -34,7 +34,7 @@ protected:
 private:
     friend class RegisterRowPainter;
     const core::ControlState& m_state;
-    const core::Controller& m_controller;
+    const control::Controller& m_controller;
     core::RegisterListRows m_rows;
     QListWidget* m_list;
 };

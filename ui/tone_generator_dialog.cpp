@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/main_window_ids.h"
-#include "resources/artwork/dialog_layouts.h"
 #include "stream/tone_channel_picker.h"
+#include "ui/dialog_layouts.h"
 #include "ui/main_window.h"
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
@@ -78,8 +78,8 @@ CToneGenDlg::CToneGenDlg(const ToneDialogContext& context)
 
     m_background = LoadPicture(IDD_TONE_GENERATOR);
     for (std::size_t order = 0; order < m_speakerOff.size(); ++order) {
-        m_speakerOff[order] = LoadPicture(artwork::kToneChannelOff[order]);
-        m_speakerOnImage[order] = LoadPicture(artwork::kToneChannelOn[order]);
+        m_speakerOff[order] = LoadPicture(kToneChannelOff[order]);
+        m_speakerOnImage[order] = LoadPicture(kToneChannelOn[order]);
     }
     // The template's pictures are the on images.
     m_speakerOn.fill(true);

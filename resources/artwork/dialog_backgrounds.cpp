@@ -1,7 +1,7 @@
 // Backgrounds of the Audio Precision files dialog, the tone generator and the playlist.
-#include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/painting.h"
 #include "resources/artwork/pictures.h"
+#include "ui/dialog_layouts.h"
 #include "ui/dialog_units.h"
 
 namespace velmor8::artwork {
@@ -45,7 +45,7 @@ QImage ToneGeneratorBackground() {
     painter.setPen(QPen(QColor(255, 255, 255, 40), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(70, 40, 388, 270));
-    for (const ToneChannelPlace& place : kToneChannelPlaces)
+    for (const ui::ToneChannelPlace& place : ui::kToneChannelPlaces)
         DrawRecess(painter, place.area.adjusted(-2, -2, 2, 2));
     DrawPanel(painter, QRect(140, 126, 270, 104), QStringLiteral("Tone"));
     painter.setFont(TextFont(11));
@@ -61,12 +61,12 @@ QImage PlaylistBackground() {
     QPainter painter(&image);
     FillBackdrop(painter, image.rect());
     DrawPanel(painter, QRect(6, 6, 516, 196), QStringLiteral("Playlist"));
-    const QRect strip(8, kPlaylistButtonTop - 4, 512,
-                      kPlaylistButtonBottom - kPlaylistButtonTop + 9);
+    const QRect strip(8, ui::kPlaylistButtonTop - 4, 512,
+                      ui::kPlaylistButtonBottom - ui::kPlaylistButtonTop + 9);
     painter.fillRect(strip, QColor(14, 20, 34));
-    for (const PlaylistButtonPlace& place : kPlaylistButtons) {
-        painter.fillRect(QRect(QPoint(place.left - 2, kPlaylistButtonTop - 2),
-                               QPoint(place.right + 2, kPlaylistButtonBottom + 2)),
+    for (const ui::PlaylistButtonPlace& place : ui::kPlaylistButtons) {
+        painter.fillRect(QRect(QPoint(place.left - 2, ui::kPlaylistButtonTop - 2),
+                               QPoint(place.right + 2, ui::kPlaylistButtonBottom + 2)),
                          QColor(40, 52, 76));
     }
     return image;

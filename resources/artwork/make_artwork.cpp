@@ -6,8 +6,8 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/pictures.h"
+#include "ui/dialog_layouts.h"
 
 namespace velmor8::artwork {
 
@@ -24,34 +24,35 @@ std::vector<PictureRecipe> AllPictures() {
         {QStringLiteral("306"), SpdifJumpers},
         {QStringLiteral("icon"), WindowIcon},
     };
-    for (int k = 0; k < static_cast<int>(kToneChannelPlaces.size()); ++k) {
+    for (int k = 0; k < static_cast<int>(ui::kToneChannelPlaces.size()); ++k) {
         const auto index = static_cast<std::size_t>(k);
-        pictures.push_back({QString::number(kToneChannelOff[index]),
+        pictures.push_back({QString::number(ui::kToneChannelOff[index]),
                             [k] { return ToneChannelPicture(k, false); }});
-        pictures.push_back(
-            {QString::number(kToneChannelOn[index]), [k] { return ToneChannelPicture(k, true); }});
+        pictures.push_back({QString::number(ui::kToneChannelOn[index]),
+                            [k] { return ToneChannelPicture(k, true); }});
     }
     constexpr int kInputItemPictures = 61;
     for (int k = 0; k < kInputItemPictures; ++k)
-        pictures.push_back(
-            {QStringLiteral("item%1").arg(k), [k] { return InputItemPicture(k); }});
+        pictures.push_back({QStringLiteral("item%1").arg(k), [k] { return InputItemPicture(k); }});
     constexpr int kFirstPlaylistButton = 291;
-    for (int k = 0; k < static_cast<int>(kPlaylistButtons.size()); ++k) {
+    for (int k = 0; k < static_cast<int>(ui::kPlaylistButtons.size()); ++k) {
         pictures.push_back({QString::number(kFirstPlaylistButton + k),
                             [k] { return PlaylistButtonPicture(k, false); }});
     }
-    const auto buttonIndex = [](PlaylistButton button) {
-        for (int k = 0; k < static_cast<int>(kPlaylistButtons.size()); ++k) {
-            if (kPlaylistButtons[static_cast<std::size_t>(k)].button == button)
+    const auto buttonIndex = [](ui::PlaylistButton button) {
+        for (int k = 0; k < static_cast<int>(ui::kPlaylistButtons.size()); ++k) {
+            if (ui::kPlaylistButtons[static_cast<std::size_t>(k)].button == button)
                 return k;
         }
         return 0;
     };
     pictures.push_back({QStringLiteral("298"), [buttonIndex] {
-                            return PlaylistButtonPicture(buttonIndex(PlaylistButton::Play), true);
+                            return PlaylistButtonPicture(buttonIndex(ui::PlaylistButton::Play),
+                                                         true);
                         }});
     pictures.push_back({QStringLiteral("299"), [buttonIndex] {
-                            return PlaylistButtonPicture(buttonIndex(PlaylistButton::Pause), true);
+                            return PlaylistButtonPicture(buttonIndex(ui::PlaylistButton::Pause),
+                                                         true);
                         }});
     return pictures;
 }

@@ -1,9 +1,9 @@
 // The playlist's seven picture buttons, and the lit images of Play and Pause.
 #include <QPainterPath>
 
-#include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/painting.h"
 #include "resources/artwork/pictures.h"
+#include "ui/dialog_layouts.h"
 
 namespace velmor8::artwork {
 namespace {
@@ -17,36 +17,36 @@ QPainterPath Triangle(double left, double top, double width, double height) {
     return path;
 }
 
-QPainterPath Glyph(PlaylistButton button, const QRectF& box) {
+QPainterPath Glyph(ui::PlaylistButton button, const QRectF& box) {
     QPainterPath path;
     const double h = box.height();
     const double w = box.width();
     const double x = box.left();
     const double y = box.top();
     switch (button) {
-        case PlaylistButton::Add:
+        case ui::PlaylistButton::Add:
             path.addRect(x + w * 0.42, y, w * 0.16, h);
             path.addRect(x, y + h * 0.42, w, h * 0.16);
             break;
-        case PlaylistButton::Remove:
+        case ui::PlaylistButton::Remove:
             path.addRect(x, y + h * 0.42, w, h * 0.16);
             break;
-        case PlaylistButton::Previous:
+        case ui::PlaylistButton::Previous:
             path.addRect(x, y, w * 0.14, h);
             path.addPath(Triangle(x + w * 0.57, y, -w * 0.43, h));
             path.addPath(Triangle(x + w, y, -w * 0.43, h));
             break;
-        case PlaylistButton::Play:
+        case ui::PlaylistButton::Play:
             path.addPath(Triangle(x + w * 0.15, y, w * 0.75, h));
             break;
-        case PlaylistButton::Pause:
+        case ui::PlaylistButton::Pause:
             path.addRect(x + w * 0.12, y, w * 0.28, h);
             path.addRect(x + w * 0.6, y, w * 0.28, h);
             break;
-        case PlaylistButton::Stop:
+        case ui::PlaylistButton::Stop:
             path.addRect(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84);
             break;
-        case PlaylistButton::Next:
+        case ui::PlaylistButton::Next:
             path.addPath(Triangle(x, y, w * 0.43, h));
             path.addPath(Triangle(x + w * 0.43, y, w * 0.43, h));
             path.addRect(x + w * 0.86, y, w * 0.14, h);
@@ -56,16 +56,16 @@ QPainterPath Glyph(PlaylistButton button, const QRectF& box) {
     return path;
 }
 
-QColor LitColour(PlaylistButton button) {
-    return button == PlaylistButton::Pause ? QColor(255, 190, 60) : kAccentGreen;
+QColor LitColour(ui::PlaylistButton button) {
+    return button == ui::PlaylistButton::Pause ? QColor(255, 190, 60) : kAccentGreen;
 }
 
 }  // namespace
 
 QImage PlaylistButtonPicture(int index, bool lit) {
-    const PlaylistButtonPlace& place = kPlaylistButtons[static_cast<std::size_t>(index)];
-    QImage image =
-        NewPicture(place.right - place.left + 1, kPlaylistButtonBottom - kPlaylistButtonTop + 1);
+    const ui::PlaylistButtonPlace& place = ui::kPlaylistButtons[static_cast<std::size_t>(index)];
+    QImage image = NewPicture(place.right - place.left + 1,
+                              ui::kPlaylistButtonBottom - ui::kPlaylistButtonTop + 1);
     QPainter painter(&image);
     painter.setRenderHints(SmoothHints());
     QLinearGradient face(0, 0, 0, image.height());

@@ -2,9 +2,9 @@
 // off, lit with sound waves while it is on.
 #include <QPainterPath>
 
-#include "resources/artwork/dialog_layouts.h"
 #include "resources/artwork/painting.h"
 #include "resources/artwork/pictures.h"
+#include "ui/dialog_layouts.h"
 
 namespace velmor8::artwork {
 namespace {
@@ -36,7 +36,7 @@ void DrawSoundWaves(QPainter& painter, const QRectF& cabinet) {
 }  // namespace
 
 QImage ToneChannelPicture(int index, bool on) {
-    const ToneChannelPlace& place = kToneChannelPlaces[static_cast<std::size_t>(index)];
+    const ui::ToneChannelPlace& place = ui::kToneChannelPlaces[static_cast<std::size_t>(index)];
     QImage image = NewPicture(place.area.width(), place.area.height());
     QPainter painter(&image);
     FillBackdrop(painter, image.rect());

@@ -1,4 +1,4 @@
-#include "core/controller.h"
+#include "control/controller.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include "core/main_window_ids.h"
 #include "tests/controller/controller_world.h"
 
-namespace velmor8::core {
+namespace velmor8::control {
 namespace {
+
+using namespace core;
 
 using testing::Bytes;
 using testing::ControllerWorld;
@@ -511,4 +513,4 @@ TEST(ControllerShutdown, UnwritableSettingsAreReportedAndTheWindowStillCloses) {
 }
 
 }  // namespace
-}  // namespace velmor8::core
+}  // namespace velmor8::control

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "core/main_window_ids.h"
 #include "tests/link/board_world.h"
 #include "tests/support/recording_main_view.h"
@@ -79,8 +79,8 @@ struct ControllerWorld {
     }
     ~ControllerWorld() { std::filesystem::remove_all(startDirectory); }
 
-    core::Controller& Start() {
-        controller = std::make_unique<core::Controller>(core::ControllerContext{
+    control::Controller& Start() {
+        controller = std::make_unique<control::Controller>(control::ControllerContext{
             board.state, view, board.messages, board.time, board.bus, streams, startDirectory});
         controller->Start();
         return *controller;
@@ -106,7 +106,7 @@ struct ControllerWorld {
     std::vector<std::string> log;
     RecordingStreams streams{log};
     std::filesystem::path startDirectory;
-    std::unique_ptr<core::Controller> controller;
+    std::unique_ptr<control::Controller> controller;
 };
 
 }  // namespace velmor8::testing

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "core/main_window_ids.h"
 #include "persist/config_file.h"
 #include "sim/board_firmware.h"
@@ -81,8 +81,8 @@ public:
     // Start-up, with the board plugged in unless the test pulled it first. The events of the
     // plugging before are the start's own business, not the window's.
     void Start() {
-        controller = std::make_unique<core::Controller>(
-            core::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
+        controller = std::make_unique<control::Controller>(
+            control::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
         tone = std::make_unique<stream::ToneGenerator>(stream::ToneGeneratorContext{
             streamState, state, controller->Protocol(), time, messages, toneView});
         streams.Attach(*tone);
@@ -206,7 +206,7 @@ public:
     std::vector<std::string> log;
     stream::StreamState streamState;
     ToneStreams streams{streamState};
-    std::unique_ptr<core::Controller> controller;
+    std::unique_ptr<control::Controller> controller;
     RecordingToneView toneView{controller, view, log};
     std::unique_ptr<stream::ToneGenerator> tone;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
+#include "control/controller.h"
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
 #include "stream/streaming_check.h"

@@ -24,7 +24,7 @@ namespace velmor8::testing {
 // controller and view.
 class RecordingToneView final : public stream::ToneGeneratorView {
 public:
-    RecordingToneView(std::unique_ptr<core::Controller>& controller, RecordingMainView& view,
+    RecordingToneView(std::unique_ptr<control::Controller>& controller, RecordingMainView& view,
                       std::vector<std::string>& log)
         : m_controller(controller), m_view(view), m_log(log) {}
 
@@ -44,7 +44,7 @@ public:
     std::array<bool, 8> speakers{};
 
 private:
-    std::unique_ptr<core::Controller>& m_controller;
+    std::unique_ptr<control::Controller>& m_controller;
     RecordingMainView& m_view;
     std::vector<std::string>& m_log;
 };

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/main_view.h"
+#include "control/main_view.h"
 
 namespace velmor8::testing {
 
-class RecordingMainView final : public core::MainView {
+class RecordingMainView final : public control::MainView {
 public:
     struct Slider {
         int position = 0;
@@ -48,10 +48,10 @@ public:
     void SetText(int id, std::string_view text) override { m_texts[id] = std::string(text); }
     std::string Text(int id) const { return Lookup(m_texts, id, std::string()); }
 
-    core::Point ControlPosition(int id) const override {
-        return Lookup(m_positions, id, core::Point{});
+    control::Point ControlPosition(int id) const override {
+        return Lookup(m_positions, id, control::Point{});
     }
-    void MoveControl(int id, core::Point topLeft) override { m_positions[id] = topLeft; }
+    void MoveControl(int id, control::Point topLeft) override { m_positions[id] = topLeft; }
 
     // A box holds text; nothing is read from it when it is not an integer.
     void SetBoxText(int id, std::string text) { m_boxes[id] = std::move(text); }
@@ -121,7 +121,7 @@ private:
     std::map<int, bool> m_enabled;
     std::map<int, bool> m_visible;
     std::map<int, std::string> m_texts;
-    std::map<int, core::Point> m_positions;
+    std::map<int, control::Point> m_positions;
     std::map<int, std::string> m_boxes;
 };
 

@@ -17,7 +17,7 @@
 namespace velmor8::testing {
 namespace {
 
-using artwork::PlaylistButton;
+using ui::PlaylistButton;
 
 TEST(PlaylistButtons, ClicksActInsideTheirRangesWithBothEndsIncluded) {
     struct Case {

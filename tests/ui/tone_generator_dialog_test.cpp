@@ -11,11 +11,11 @@
 #include <random>
 
 #include "core/main_window_ids.h"
-#include "resources/artwork/dialog_layouts.h"
 #include "sim/draining_stream_sink.h"
 #include "stream/tone_channel_picker.h"
 #include "tests/link/board_world.h"
 #include "tests/ui/recording_opener.h"
+#include "ui/dialog_layouts.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/stream_windows.h"
@@ -153,8 +153,8 @@ TEST(ToneGeneratorDialog, EveryPictureFillsItsSpeakersRectangle) {
     for (std::size_t order = 0; order < stream::kToneSpeakers.size(); ++order) {
         const stream::ToneSpeaker& s = stream::kToneSpeakers[order];
         const QSize place(s.right - s.left, s.bottom - s.top);
-        EXPECT_EQ(LoadPicture(artwork::kToneChannelOff[order]).size(), place) << order;
-        EXPECT_EQ(LoadPicture(artwork::kToneChannelOn[order]).size(), place) << order;
+        EXPECT_EQ(LoadPicture(kToneChannelOff[order]).size(), place) << order;
+        EXPECT_EQ(LoadPicture(kToneChannelOn[order]).size(), place) << order;
     }
 }
 

@@ -1,11 +1,14 @@
-#include "core/controller.h"
+#include "control/controller.h"
 
 #include "core/control_values.h"
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
 #include "stream/streaming_check.h"
 
-namespace velmor8::core {
+namespace velmor8::control {
+// The controller speaks the core's vocabulary throughout: ids, registers, rules and texts.
+using namespace core;
+
 namespace {
 
 constexpr int kVolumeRange = 256;
@@ -545,4 +548,4 @@ void Controller::UpdateConnectionControls() {
     m_view.RedrawNow();
 }
 
-}  // namespace velmor8::core
+}  // namespace velmor8::control

@@ -7,7 +7,7 @@
 
 #include "core/slider_colours.h"
 
-namespace velmor8::core {
+namespace velmor8::control {
 
 struct Point {
     int x = 0;
@@ -21,7 +21,7 @@ public:
 
     // Sliders, by the owner protocol: the colour first, then the position, repainted at once
     // (the lock-trims animation relies on every frame showing).
-    virtual void SetSliderColour(int id, Colour colour) = 0;
+    virtual void SetSliderColour(int id, core::Colour colour) = 0;
     virtual void SetSliderPosition(int id, int position) = 0;
     virtual int SliderPosition(int id) const = 0;
     virtual void SetSliderRange(int id, int minimum, int maximum) = 0;
@@ -68,4 +68,4 @@ public:
     virtual void CloseWindow() = 0;
 };
 
-}  // namespace velmor8::core
+}  // namespace velmor8::control

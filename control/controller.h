@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "control/main_view.h"
 #include "core/lock_trims_animation.h"
-#include "core/main_view.h"
 #include "core/presets.h"
 #include "core/register_image.h"
 #include "core/stream_control.h"
@@ -20,7 +20,7 @@
 #include "link/usb_device.h"
 #include "persist/config_file.h"
 
-namespace velmor8::core {
+namespace velmor8::control {
 
 inline constexpr int kDetectTimerId = 1;
 inline constexpr int kDetectTimerPeriodMs = 200;
@@ -28,12 +28,12 @@ inline constexpr int kDetectTimerPeriodMs = 200;
 // Where everything the controller works with comes from; the application makes one of
 // each, tests their own.
 struct ControllerContext {
-    ControlState& state;
+    core::ControlState& state;
     MainView& view;
-    UserMessages& messages;
-    TimeSource& time;
+    core::UserMessages& messages;
+    core::TimeSource& time;
     link::UsbBackend& usb;
-    StreamControl& streams;
+    core::StreamControl& streams;
     std::filesystem::path startDirectory;
 };
 
@@ -57,7 +57,7 @@ public:
     void OnLockAllTrims();
     void OnPageButton(int page);  // input settings pages 1 to 7
     void OnAutomuteViewSwitch();
-    void OnPreset(Preset preset);
+    void OnPreset(core::Preset preset);
     void OnWriteRegister();
     void OnReadRegister();
     void OnListRegisters();
@@ -84,7 +84,7 @@ public:
 
     bool IsConnected() const { return m_connection->IsConnected(); }
     // Connected with a DAC that has answered: the board controls are usable.
-    bool BoardUsable() const { return IsConnected() && m_state.ChipType != kChipUnknown; }
+    bool BoardUsable() const { return IsConnected() && m_state.ChipType != core::kChipUnknown; }
     bool AdvancedMode() const { return m_advancedMode; }
     bool AutomuteView() const { return m_automuteView; }
     bool RegisterListOpen() const { return m_registerListOpen; }
@@ -121,11 +121,11 @@ private:
     void ShowSerialInputNote();
     persist::ConfigRecord BuildConfigRecord() const;
 
-    ControlState& m_state;
+    core::ControlState& m_state;
     MainView& m_view;
-    UserMessages& m_messages;
-    TimeSource& m_time;
-    StreamControl& m_streams;
+    core::UserMessages& m_messages;
+    core::TimeSource& m_time;
+    core::StreamControl& m_streams;
     std::filesystem::path m_startDirectory;
 
     std::unique_ptr<link::CUsbDevice> m_device;
@@ -148,4 +148,4 @@ private:
     int m_bandwidthY = 0;
 };
 
-}  // namespace velmor8::core
+}  // namespace velmor8::control

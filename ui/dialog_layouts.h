@@ -6,7 +6,7 @@
 #include <QRect>
 #include <array>
 
-namespace velmor8::artwork {
+namespace velmor8::ui {
 
 struct ToneChannelPlace {
     const char* shortName;  // written on the picture
@@ -51,4 +51,4 @@ inline const std::array<PlaylistButtonPlace, 7> kPlaylistButtons{{
 inline constexpr int kPlaylistButtonTop = 211;
 inline constexpr int kPlaylistButtonBottom = 239;  // included
 
-}  // namespace velmor8::artwork
+}  // namespace velmor8::ui
