@@ -5,9 +5,9 @@
 #include <iostream>
 #include <vector>
 
+#include "demo/demo_world.h"
 #include "link/libusb_backend.h"
 #include "platform/single_instance.h"
-#include "ui/demo_world.h"
 #include "ui/emulated_board_window.h"
 #include "ui/jumper_note_dialog.h"
 #include "ui/main_window.h"
@@ -42,22 +42,21 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     std::error_code noDirectory;
     m_startDirectory = std::filesystem::current_path(noDirectory);
 
-    if (options.simulate) {
+    if (options.demo.simulate) {
         if (!PrepareDemo(options, error))
             return false;
     } else {
         m_usb = std::make_unique<link::LibusbBackend>();
     }
     link::UsbBackend& usb = m_demo ? m_demo->Bus() : *m_usb;
-    m_window = std::make_unique<CVelmor8Dlg>(
-        MainWindowContext{m_state, m_messages, m_time, usb, m_streams, m_startDirectory,
-                          m_documents});
+    m_window = std::make_unique<CVelmor8Dlg>(MainWindowContext{
+        m_state, m_messages, m_time, usb, m_streams, m_startDirectory, m_documents});
     m_streams.SetJumperNote([this](core::NoteMode mode) {
         return CSPDIFNote(mode, {m_documents, m_startDirectory}, m_window.get()).Run();
     });
-    m_playlistWindows = std::make_unique<PlaylistDialogOwner>(PlaylistDialogContext{
-        m_streamState, m_state, m_window->Controller().Protocol(), m_time, m_messages,
-        m_forceTwoChannel, *m_window, *m_window});
+    m_playlistWindows = std::make_unique<PlaylistDialogOwner>(
+        PlaylistDialogContext{m_streamState, m_state, m_window->Controller().Protocol(), m_time,
+                              m_messages, m_forceTwoChannel, *m_window, *m_window});
     m_streams.SetPlaylistWindows(m_playlistWindows.get());
     m_toneGenerator = std::make_unique<ToneGeneratorWindow>(
         ToneDialogContext{m_streamState, m_state, m_time, m_messages, *m_window});
@@ -69,12 +68,8 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
 }
 
 bool CVelmor8App::PrepareDemo(const CommandLine& options, std::string& error) {
-    m_demo = std::make_unique<DemoWorld>(*options.simulate);
-    if (!options.traceFile.empty() && !m_demo->TraceTo(options.traceFile, error))
-        return false;
-    if (!options.captureDirectory.empty() && !m_demo->CaptureTo(options.captureDirectory, error))
-        return false;
-    return true;
+    m_demo = demo::OpenDemoWorld(options.demo, error);
+    return m_demo != nullptr;
 }
 
 void CVelmor8App::Run() {

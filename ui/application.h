@@ -15,10 +15,13 @@
 #include "ui/command_line.h"
 #include "ui/stream_windows.h"
 
+namespace velmor8::demo {
+class DemoWorld;
+}
+
 namespace velmor8::ui {
 
 class CVelmor8Dlg;
-class DemoWorld;
 class EmulatedBoardWindow;
 class TerminationWatcher;
 
@@ -61,7 +64,7 @@ private:
     stream::SharedValue m_forceTwoChannel{0};
     platform::XdgDocumentOpener m_documents;
     std::unique_ptr<link::UsbBackend> m_usb;
-    std::unique_ptr<DemoWorld> m_demo;
+    std::unique_ptr<demo::DemoWorld> m_demo;
     // Declared after what they use, so they go first.
     std::unique_ptr<CVelmor8Dlg> m_window;
     std::unique_ptr<ToneGeneratorWindow> m_toneGenerator;

@@ -2,26 +2,16 @@
 // the demo switches run it on an emulated board instead.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "demo/demo_switches.h"
+
 namespace velmor8::ui {
 
-enum class DemoBoard {
-    VmdA,         // a board with a VMD-A DAC
-    VmdB,         // a board with a VMD-B DAC
-    Detecting,    // a VMD-A whose DAC ignores its first four probes
-    OldFirmware,  // a board that still runs old firmware (idProduct 0x7211)
-    None,         // an empty bus
-};
-
 struct CommandLine {
-    std::optional<DemoBoard> simulate;         // demo mode, on this board
-    std::filesystem::path captureDirectory{};  // empty: no capture
-    std::filesystem::path traceFile{};         // empty: no trace
+    demo::DemoSwitches demo;
     bool help = false;
 };
 

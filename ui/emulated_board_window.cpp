@@ -21,8 +21,9 @@ namespace {
 constexpr int kRefreshMs = 200;
 // The meters show the last refresh's peak from -60 dBFS to full scale.
 constexpr int kMeterFloorDb = -60;
-constexpr DemoBoard kPluggableBoards[] = {DemoBoard::VmdA, DemoBoard::VmdB, DemoBoard::Detecting,
-                                          DemoBoard::OldFirmware};
+constexpr demo::DemoBoard kPluggableBoards[] = {demo::DemoBoard::VmdA, demo::DemoBoard::VmdB,
+                                                demo::DemoBoard::Detecting,
+                                                demo::DemoBoard::OldFirmware};
 
 int MeterValue(std::uint32_t peak) {
     if (peak == 0)
@@ -37,13 +38,13 @@ QString Grouped(std::int64_t value) {
 
 }  // namespace
 
-EmulatedBoardWindow::EmulatedBoardWindow(DemoWorld& world, QWidget* parent)
+EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent)
     : QWidget(parent, Qt::Window), m_world(world), m_lastRefresh(std::chrono::steady_clock::now()) {
     setWindowTitle(QStringLiteral("Emulated board"));
 
     m_boardChoice = new QComboBox;
-    for (DemoBoard board : kPluggableBoards)
-        m_boardChoice->addItem(QString::fromStdString(DemoBoardName(board)),
+    for (demo::DemoBoard board : kPluggableBoards)
+        m_boardChoice->addItem(QString::fromStdString(demo::DemoBoardName(board)),
                                static_cast<int>(board));
     m_plug = new QPushButton(QStringLiteral("Plug in"));
     m_unplug = new QPushButton(QStringLiteral("Unplug"));
@@ -101,7 +102,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(DemoWorld& world, QWidget* parent)
 // Off, and on again once the program has seen the board go: as with a real cable, the two
 // changes reach the main window one after the other, not as one that changed nothing.
 void EmulatedBoardWindow::PowerCycle() {
-    const std::optional<DemoBoard> board = m_world.PluggedBoard();
+    const std::optional<demo::DemoBoard> board = m_world.PluggedBoard();
     if (!board)
         return;
     m_world.Unplug();
@@ -112,8 +113,8 @@ void EmulatedBoardWindow::PowerCycle() {
     });
 }
 
-DemoBoard EmulatedBoardWindow::ChosenBoard() const {
-    return static_cast<DemoBoard>(m_boardChoice->currentData().toInt());
+demo::DemoBoard EmulatedBoardWindow::ChosenBoard() const {
+    return static_cast<demo::DemoBoard>(m_boardChoice->currentData().toInt());
 }
 
 void EmulatedBoardWindow::timerEvent(QTimerEvent* event) {
@@ -129,7 +130,7 @@ void EmulatedBoardWindow::Refresh() {
 }
 
 void EmulatedBoardWindow::ShowPlugState() {
-    const std::optional<DemoBoard> plugged = m_world.PluggedBoard();
+    const std::optional<demo::DemoBoard> plugged = m_world.PluggedBoard();
     if (plugged) {
         m_boardChoice->setCurrentIndex(m_boardChoice->findData(static_cast<int>(*plugged)));
         m_state->setText(QStringLiteral("Plugged in"));

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "ui/demo_world.h"
+#include "demo/demo_world.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ namespace velmor8::ui {
 
 class EmulatedBoardWindow final : public QWidget {
 public:
-    explicit EmulatedBoardWindow(DemoWorld& world, QWidget* parent = nullptr);
+    explicit EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent = nullptr);
 
     // Reads the board and the sink again; the window's timer does it five times a second.
     void Refresh();
@@ -32,9 +32,9 @@ private:
     void PowerCycle();
     void ShowPlugState();
     void ShowStream();
-    DemoBoard ChosenBoard() const;
+    demo::DemoBoard ChosenBoard() const;
 
-    DemoWorld& m_world;
+    demo::DemoWorld& m_world;
     QComboBox* m_boardChoice = nullptr;
     QPushButton* m_plug = nullptr;
     QPushButton* m_unplug = nullptr;

@@ -7,6 +7,8 @@
 namespace velmor8::ui {
 namespace {
 
+using demo::DemoBoard;
+
 TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
     struct Case {
         std::vector<std::string> arguments;
@@ -45,9 +47,9 @@ TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
         EXPECT_EQ(!parsed.error.empty(), c.error) << parsed.error;
         if (c.error)
             continue;
-        EXPECT_EQ(parsed.options.simulate, c.simulate);
-        EXPECT_EQ(parsed.options.captureDirectory, c.capture);
-        EXPECT_EQ(parsed.options.traceFile, c.trace);
+        EXPECT_EQ(parsed.options.demo.simulate, c.simulate);
+        EXPECT_EQ(parsed.options.demo.captureDirectory, c.capture);
+        EXPECT_EQ(parsed.options.demo.traceFile, c.trace);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ui/demo_world.h"
+#include "demo/demo_world.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,9 @@
 namespace velmor8::ui {
 namespace {
 
+using demo::DemoBoard;
+using demo::DemoWorld;
+
 // The demo world with the real main window and emulated board window on it.
 struct Demo {
     explicit Demo(DemoBoard board)
@@ -37,9 +40,8 @@ struct Demo {
     }
 
     void Open() {
-        window = std::make_unique<CVelmor8Dlg>(
-            MainWindowContext{state, messages, time, world.Bus(), streams, startDirectory,
-                              documents});
+        window = std::make_unique<CVelmor8Dlg>(MainWindowContext{
+            state, messages, time, world.Bus(), streams, startDirectory, documents});
         boardWindow = std::make_unique<EmulatedBoardWindow>(world);
     }
     std::string StatusLine() const {

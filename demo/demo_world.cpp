@@ -1,6 +1,6 @@
-#include "ui/demo_world.h"
+#include "demo/demo_world.h"
 
-namespace velmor8::ui {
+namespace velmor8::demo {
 namespace {
 
 // The DAC of the "detecting" board ignores its first four probes and answers the fifth.
@@ -86,4 +86,13 @@ bool DemoWorld::CaptureTo(const std::filesystem::path& directory, std::string& e
     return false;
 }
 
-}  // namespace velmor8::ui
+std::unique_ptr<DemoWorld> OpenDemoWorld(const DemoSwitches& switches, std::string& error) {
+    auto world = std::make_unique<DemoWorld>(*switches.simulate);
+    if (!switches.traceFile.empty() && !world->TraceTo(switches.traceFile, error))
+        return nullptr;
+    if (!switches.captureDirectory.empty() && !world->CaptureTo(switches.captureDirectory, error))
+        return nullptr;
+    return world;
+}
+
+}  // namespace velmor8::demo

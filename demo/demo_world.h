@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "demo/demo_switches.h"
 #include "sim/board_firmware.h"
 #include "sim/draining_stream_sink.h"
 #include "sim/emulated_bus.h"
-#include "ui/command_line.h"
 
-namespace velmor8::ui {
+namespace velmor8::demo {
 
 // How the board model behaves for each board of the command line; None has no board.
 std::optional<sim::BoardOptions> DemoBoardOptions(DemoBoard board);
@@ -55,4 +55,8 @@ private:
     std::optional<DemoBoard> m_pluggedBoard;
 };
 
-}  // namespace velmor8::ui
+// The world that the demo switches ask for, its trace and capture files opened; nothing,
+// with error set, when a file cannot be written. switches.simulate must hold a board.
+std::unique_ptr<DemoWorld> OpenDemoWorld(const DemoSwitches& switches, std::string& error);
+
+}  // namespace velmor8::demo
