@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "core/version.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
 #include "ui/window_events.h"
@@ -12,7 +13,6 @@ namespace velmor8::ui {
 namespace {
 
 constexpr int kLogoPicture = 301;
-constexpr const char* kVersion = "2.0.2.1";
 
 void Place(QWidget& widget, DialogRect rect) {
     const PixelRect r = ToPixels(rect);
@@ -41,7 +41,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // The three lines are centred across the whole box: on the narrower places of the
     // layout this font's letters would cut them off at both ends.
     NewText(*this, "Velmor8 demonstration application", {0, 34, 186, 8});
-    NewText(*this, kVersion, {0, 42, 186, 8});
+    NewText(*this, core::kProgramVersion, {0, 42, 186, 8});
     NewText(*this, "\xC2\xA9 Velmor8 board makers. All rights reserved.", {0, 50, 186, 8});
     m_logo = new QLabel(this);
     m_logo->setPixmap(LoadPicture(kLogoPicture));
