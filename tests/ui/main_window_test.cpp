@@ -307,6 +307,37 @@ TEST(MainWindow, LockTrimsAnimationPaintsEveryFrameOfBothSliders) {
     EXPECT_EQ(second.value(), 25);
 }
 
+TEST(MainWindow, PageKeysMoveASliderByAFifthOfItsRange) {
+    WindowWorld world;
+    world.SaveSettings(Settings());
+    world.board.PlugBoard();
+    CVelmor8Dlg& window = world.Open();
+    Click(world, IDC_AUTOMUTE_CHANGE);  // shows the automute sliders
+    struct Case {
+        int id;
+        int minimum;
+        int page;
+    };
+    for (const Case& c : {Case{kVolumeSliderIds[0], 0, 51}, Case{IDC_TIME_SLIDER, 0, 51},
+                          Case{IDC_THRESHOLD_SLIDER, 1, 50}}) {
+        SCOPED_TRACE(c.id);
+        auto& slider = world.Control<CCustomDrawSliderCtrl>(c.id);
+        slider.setValue(c.minimum);
+        slider.setFocus();
+        // Down the slider, towards more attenuation or a longer time, and back.
+        QTest::keyClick(&slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider.value(), c.minimum + c.page);
+        QTest::keyClick(&slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider.value(), c.minimum + 2 * c.page);
+        QTest::keyClick(&slider, Qt::Key_PageUp);
+        EXPECT_EQ(slider.value(), c.minimum + c.page);
+    }
+    // The key reaches the controller like a drag: the trim and its register follow.
+    EXPECT_EQ(world.board.state.TrimPosition[0], 51);
+    EXPECT_EQ(window.SliderPosition(IDC_TIME_SLIDER), 51);
+    EXPECT_EQ(ReadField(world.board.state.RegisterImage, Field::AutomuteTime), 51);
+}
+
 TEST(MainWindow, EscapeDoesNothingAndEnterInTheAddressBoxCloses) {
     WindowWorld world;
     persist::ConfigRecord settings = Settings();
