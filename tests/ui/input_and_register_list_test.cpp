@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include "core/main_window_ids.h"
@@ -9,6 +11,7 @@
 #include "tests/ui/window_world.h"
 #include "ui/input_dialog.h"
 #include "ui/register_list_dialog.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
@@ -38,6 +41,15 @@ struct DialogWorld {
 void Choose(QTreeWidget& list, int item) {
     const QRect area = list.visualItemRect(list.topLevelItem(item));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, area.center());
+}
+
+QPushButton& ButtonCaptioned(QWidget& window, const char* caption) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == caption)
+            return *button;
+    }
+    ADD_FAILURE() << caption;
+    return *window.findChild<QPushButton*>();
 }
 
 int SelectedItem(const QTreeWidget& list) {
@@ -207,26 +219,106 @@ TEST(RegisterList, RowsWithTextFollowTheChip) {
     }
 }
 
-TEST(RegisterList, APresetMarksItsChangesRedUntilTheNextPaint) {
+// The decimal column of each register row of a VMD-A board: red where the row is marked.
+std::vector<bool> RedRows(CListRegDlg& list) {
+    const QImage image = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    std::vector<bool> red;
+    for (int reg = 0; reg < 16; ++reg)
+        red.push_back(TextColourAt(image, reg + 1, h, kDecimalColumnX, 30) == QColor(Qt::red));
+    return red;
+}
+
+TEST(RegisterList, APresetMarksItsChangesRedUntilTheNextRefresh) {
     ListWorld w;
     CListRegDlg& list = w.OpenList();
     ListWorld::Rows(list);
     const RegisterImage before = w.Image();
     w.world.Control<QAbstractButton>(IDC_DEFAULT_2CH).click();
-    const QImage red = ListWorld::Rows(list);
-    const int h = ListWorld::RowHeight(list);
-    int changed = 0;
-    for (int reg = 0; reg < 16; ++reg) {
-        const bool differs =
-            before[static_cast<std::size_t>(reg)] != w.Image()[static_cast<std::size_t>(reg)];
-        changed += differs ? 1 : 0;
-        EXPECT_EQ(TextColourAt(red, reg + 1, h, kDecimalColumnX, 30) == QColor(Qt::red), differs)
-            << reg;
-    }
-    EXPECT_GT(changed, 0);
-    const QImage black = ListWorld::Rows(list);
+    std::vector<bool> changed;
     for (int reg = 0; reg < 16; ++reg)
-        EXPECT_EQ(TextColourAt(black, reg + 1, h, kDecimalColumnX, 30), QColor(Qt::black)) << reg;
+        changed.push_back(before[static_cast<std::size_t>(reg)] !=
+                          w.Image()[static_cast<std::size_t>(reg)]);
+    ASSERT_NE(std::count(changed.begin(), changed.end(), true), 0);
+    EXPECT_EQ(RedRows(list), changed);
+    // Painted again by the system, the marks stay; the next refresh takes them away.
+    EXPECT_EQ(RedRows(list), changed);
+    ButtonCaptioned(list, "Refresh").click();
+    EXPECT_EQ(RedRows(list), std::vector<bool>(16, false));
+}
+
+// Clicking "Refresh" after moving a slider activates the list first, and the system paints
+// the activated window before the click arrives; that paint must leave the marks alone.
+TEST(RegisterList, AnActivationBeforeTheRefreshKeepsTheChangeMarked) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    ListWorld::Rows(list);
+    const RegisterImage before = w.Image();
+    w.world.Control<QSlider>(kVolumeSliderIds[2]).setValue(100);  // Volume3, register 2
+    const RegisterImage after = w.Image();
+    ASSERT_NE(before[2], after[2]);
+    w.window->activateWindow();
+    list.activateWindow();
+    QCoreApplication::processEvents();
+    list.List().viewport()->repaint();
+    ListWorld::Rows(list);
+
+    ButtonCaptioned(list, "Refresh").click();
+    std::vector<bool> changed;
+    for (std::size_t reg = 0; reg < 16; ++reg)
+        changed.push_back(before[reg] != after[reg]);
+    EXPECT_EQ(RedRows(list), changed);
+    const QImage image = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    for (int k = 0; k < 8; ++k) {
+        const bool bitChanged = (((before[2] ^ after[2]) >> (7 - k)) & 1) != 0;
+        EXPECT_EQ(
+            TextColourAt(image, 3, h, kBinaryColumnX + kBitStep * k, kBitStep) == QColor(Qt::red),
+            bitChanged)
+            << k;
+    }
+    ButtonCaptioned(list, "Refresh").click();
+    EXPECT_EQ(RedRows(list), std::vector<bool>(16, false));
+}
+
+TEST(RegisterList, OpensBesideTheMainWindowAndThenWhereTheUserLeftIt) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    EXPECT_EQ(list.pos(), PlaceBeside(*w.window, list));
+    const QPoint chosen = list.pos() + QPoint(-37, 23);
+    list.move(chosen);
+    ButtonCaptioned(list, "Close").click();
+    w.window->move(w.window->pos() + QPoint(5, 5));
+    w.OpenList();
+    EXPECT_EQ(list.pos(), chosen);
+}
+
+TEST(WindowPlacement, RightOfTheOwnerElseLeftElseOnTheRoomierSideOnTheScreen) {
+    const QSize tool(280, 420);
+    const QRect wide(0, 0, 1280, 900);
+    const QRect narrow(0, 0, 1024, 768);
+    struct Case {
+        QRect owner;
+        QRect screen;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {QRect(100, 50, 671, 384), wide, QPoint(100 + 671 + kWindowGap, 50)},
+        {QRect(600, 50, 671, 384), wide, QPoint(600 - kWindowGap - 280, 50)},
+        // Room on neither side: the roomier one, pushed back onto the screen.
+        {QRect(100, 50, 671, 384), narrow, QPoint(1024 - 280, 50)},
+        {QRect(250, 50, 671, 384), narrow, QPoint(0, 50)},
+        // Low on the screen: raised until the whole window shows.
+        {QRect(100, 700, 671, 150), wide, QPoint(779, 900 - 420)},
+        // A second screen right of the first.
+        {QRect(1400, 0, 300, 200), QRect(1280, 0, 800, 600), QPoint(1708, 0)},
+        // A window wider than the screen shows its left part.
+        {QRect(0, 0, 300, 200), QRect(0, 0, 200, 600), QPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{c.owner.x(), c.screen.width()}));
+        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen), c.expected);
+    }
 }
 
 TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {
