@@ -173,6 +173,49 @@ TEST(InputDialog, SelectedItemsInTheFocusedListUseTheHighlight) {
                      palette.color(QPalette::Base)));
 }
 
+// The focus frame runs along the label's edges, in the colour of the label's text, so it
+// shows on the plain background of an item that has the focus without being selected and
+// on the highlight of a selected one.
+TEST(InputDialog, TheFocusFrameShowsOnThePlainBackgroundAndOnTheHighlight) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::DeemphasisSelect, 3);  // a value without an item
+    auto dialog = w.OpenPage(2);
+    QTreeWidget& list = dialog->List(1040);
+    dialog->activateWindow();
+    // Tabbed to, the list gives its first item the focus and selects nothing.
+    list.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(SelectedItem(list), -1);
+    QPalette palette = list.palette();
+    palette.setCurrentColorGroup(list.isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+
+    // Pixels along the top edge of the item's label, right of its picture.
+    const auto topEdge = [&](int item) {
+        const QRect rect = list.visualItemRect(list.topLevelItem(item));
+        const QImage image = list.grab().toImage();
+        std::vector<QColor> pixels;
+        for (int x = rect.left() + 40; x < rect.left() + 100; ++x)
+            pixels.push_back(
+                WindowWorld::PixelAt(image, list.viewport()->mapTo(&list, QPoint(x, rect.top()))));
+        return pixels;
+    };
+    const auto count = [](const std::vector<QColor>& pixels, const QColor& colour) {
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [&](const QColor& p) { return Near(p, colour); });
+    };
+
+    const std::vector<QColor> onPlain = topEdge(0);
+    EXPECT_GE(count(onPlain, palette.color(QPalette::ButtonText)), 10);
+    EXPECT_GE(count(onPlain, palette.color(QPalette::Base)), 10);
+
+    Choose(list, 1);
+    const std::vector<QColor> onHighlight = topEdge(1);
+    EXPECT_GE(count(onHighlight, palette.color(QPalette::HighlightedText)), 10);
+    EXPECT_GE(count(onHighlight, palette.color(QPalette::Highlight)), 10);
+    // The frame went with the focus.
+    EXPECT_EQ(count(topEdge(0), palette.color(QPalette::ButtonText)), 0);
+}
+
 // The colour of the row's text at a column: red, black, or none (white) at all.
 QColor TextColourAt(const QImage& image, int row, int rowHeight, int x, int width) {
     for (int dy = 0; dy < rowHeight; ++dy) {
