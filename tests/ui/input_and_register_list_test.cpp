@@ -340,28 +340,40 @@ TEST(WindowPlacement, RightOfTheOwnerElseLeftElseOnTheRoomierSideOnTheScreen) {
     const QSize tool(280, 420);
     const QRect wide(0, 0, 1280, 900);
     const QRect narrow(0, 0, 1024, 768);
+    const QRect owner(300, 50, 671, 384);
+    const QPoint right(300 + 671 + kWindowGap, 50);
+    const QPoint left(300 - kWindowGap - 280, 50);
+    // Another of the program's windows right of the owner, as the demo's board window is.
+    const std::vector<QRect> boardWindow{QRect(987, 50, 250, 300)};
+    const std::vector<QRect> bothSides{QRect(987, 50, 250, 300), QRect(0, 300, 100, 100)};
     struct Case {
+        const char* what;
         QRect owner;
         QRect screen;
+        std::vector<QRect> others;
         QPoint expected;
     };
     const Case cases[] = {
-        {QRect(100, 50, 671, 384), wide, QPoint(100 + 671 + kWindowGap, 50)},
-        {QRect(600, 50, 671, 384), wide, QPoint(600 - kWindowGap - 280, 50)},
-        // Room on neither side: the roomier one, pushed back onto the screen.
-        {QRect(100, 50, 671, 384), narrow, QPoint(1024 - 280, 50)},
-        {QRect(250, 50, 671, 384), narrow, QPoint(0, 50)},
-        // Low on the screen: raised until the whole window shows.
-        {QRect(100, 700, 671, 150), wide, QPoint(779, 900 - 420)},
-        // A second screen right of the first.
-        {QRect(1400, 0, 300, 200), QRect(1280, 0, 800, 600), QPoint(1708, 0)},
-        // A window wider than the screen shows its left part.
-        {QRect(0, 0, 300, 200), QRect(0, 0, 200, 600), QPoint(0, 0)},
+        {"room on the right", owner, wide, {}, right},
+        {"room only on the left", QRect(600, 50, 671, 384), wide, {}, QPoint(312, 50)},
+        {"another window on the right", owner, wide, boardWindow, left},
+        {"other windows on both sides", owner, wide, bothSides, right},
+        {"no room, more on the right", QRect(100, 50, 671, 384), narrow, {}, QPoint(744, 50)},
+        {"no room, more on the left", QRect(250, 50, 671, 384), narrow, {}, QPoint(0, 50)},
+        {"low on the screen", QRect(100, 700, 671, 150), wide, {}, QPoint(779, 480)},
+        {"a second screen",
+         QRect(1400, 0, 300, 200),
+         QRect(1280, 0, 800, 600),
+         {},
+         QPoint(1708, 0)},
+        {"a screen narrower than the window",
+         QRect(0, 0, 300, 200),
+         QRect(0, 0, 200, 600),
+         {},
+         QPoint(0, 0)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(std::pair{c.owner.x(), c.screen.width()}));
-        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen), c.expected);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen, c.others), c.expected) << c.what;
 }
 
 TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {
