@@ -1,11 +1,10 @@
 #include "sim/fx2_bridge.h"
 
-#include "tests/firmware/downloader_world.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "demo/loader_ram_records.h"
 #include "sim/emulated_bus.h"
 #include "tests/sim/bridge_fixture.h"
 
@@ -20,7 +19,7 @@ constexpr std::uint8_t kEepromRequest = 0xA9;
 
 class LoaderRunTest : public testing::BridgeFixture {
 protected:
-    void RunLoader(const std::vector<RamRecord>& records = velmor8::testing::LoaderRamImage()) {
+    void RunLoader(const std::vector<RamRecord>& records = demo::LoaderRamRecords()) {
         Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
         for (const RamRecord& record : records)
             Request(false, kRamLoadRequest, record.address, record.bytes);
