@@ -64,7 +64,8 @@ BridgeDescription DescribeBridge(const sim::Fx2Bridge& bridge) {
     BridgeDescription description{Runs(bridge, vendorId, productId), Identity(vendorId, productId),
                                   Eeprom(bridge.EepromContent()), ""};
     if (bridge.NeedsPowerCycle())
-        description.powerCycleNote = "Need power cycle: it boots what the EEPROM holds now";
+        description.powerCycleNote =
+            "Need power cycle: press Power cycle to boot what the EEPROM holds now";
     return description;
 }
 

@@ -55,9 +55,9 @@ std::string DemoBoardName(DemoBoard board) {
         case DemoBoard::Detecting:
             return "VMD-A board, DAC answers late";
         case DemoBoard::OldFirmware:
-            return "Board with old firmware";
+            return "Board shipped with old firmware";
         case DemoBoard::Blank:
-            return "Board with a blank bridge";
+            return "Board shipped with a blank EEPROM";
         case DemoBoard::None:
             break;
     }

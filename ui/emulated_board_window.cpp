@@ -76,6 +76,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     QPalette notePalette = m_powerCycleNote->palette();
     notePalette.setColor(QPalette::WindowText, kNoteColour);
     m_powerCycleNote->setPalette(notePalette);
+    m_powerCycleNote->setWordWrap(true);
     QFont noteFont = m_powerCycleNote->font();
     noteFont.setBold(true);
     m_powerCycleNote->setFont(noteFont);
