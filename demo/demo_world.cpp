@@ -13,17 +13,16 @@ constexpr int kLateAnswerProbe = 5;
 
 std::optional<sim::BoardOptions> DemoBoardOptions(DemoBoard board) {
     switch (board) {
+        // The firmware that runs follows the EEPROM's image, whatever the board behind it.
         case DemoBoard::VmdA:
+        case DemoBoard::OldFirmware:
+        case DemoBoard::Blank:
             return sim::BoardOptions{.dac = sim::DacKind::VmdA};
         case DemoBoard::VmdB:
             return sim::BoardOptions{.dac = sim::DacKind::VmdB};
         case DemoBoard::Detecting:
             return sim::BoardOptions{.dac = sim::DacKind::VmdA,
                                      .answerFromProbe = kLateAnswerProbe};
-        case DemoBoard::OldFirmware:
-            return sim::BoardOptions{.firmware = sim::Firmware::Old};
-        case DemoBoard::Blank:
-            return sim::BoardOptions{.dac = sim::DacKind::VmdA};
         case DemoBoard::None:
             break;
     }
