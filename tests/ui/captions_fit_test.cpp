@@ -17,6 +17,7 @@
 
 #include "core/main_window_ids.h"
 #include "tests/firmware/downloader_world.h"
+#include "tests/ui/demo_windows.h"
 #include "tests/ui/stream_windows_world.h"
 #include "tests/ui/window_world.h"
 #include "ui/about_dialog.h"
@@ -199,6 +200,13 @@ TEST(Captions, FitInTheDownloader) {
     CDownloaderDlg dialog(world.bus, firmware::FirmwareFile{testing::CurrentFirmwareImage()},
                           nullptr);
     EXPECT_EQ(Misfits(dialog).List(), kAllFit);
+}
+
+TEST(Captions, FitInTheEmulatedBoardWindow) {
+    testing::DemoWindows demo(demo::DemoBoard::VmdA);
+    demo.Open();
+    demo.Show();
+    EXPECT_EQ(Misfits(*demo.boardWindow).List(), kAllFit);
 }
 
 }  // namespace
