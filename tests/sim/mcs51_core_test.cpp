@@ -144,6 +144,19 @@ TEST(Mcs51CoreTest, MovesReachEveryAddressingMode) {
     });
 }
 
+TEST(Mcs51CoreTest, PushAndPopOfTheStackPointerItself) {
+    RunCases({
+        {"PUSH SP stores the incremented SP",
+         {0xC0, 0x81},
+         {{sfr::kSp, 0x30}},
+         {{0x31, 0x31}, {sfr::kSp, 0x31}}},
+        {"POP SP keeps the popped value",
+         {0xD0, 0x81},
+         {{sfr::kSp, 0x31}, {0x31, 0x50}},
+         {{sfr::kSp, 0x50}}},
+    });
+}
+
 TEST(Mcs51CoreTest, BitsReachRamAndRegistersEndingInZeroOrEight) {
     RunCases({
         {"SETB RAM bit", {0xD2, 0x09}, {}, {{0x21, 0x02}}},
