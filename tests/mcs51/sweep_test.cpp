@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct Sweep {
     }
     unsigned XPerRun() const { return std::min(256u, 0x10000u / BytesPerX()); }
 };
+
+// gtest names a failing sweep by this.
+void PrintTo(const Sweep& sweep, std::ostream* out) {
+    *out << sweep.name;
+}
 
 void Append(Bytes& code, std::initializer_list<std::uint8_t> bytes) {
     code.insert(code.end(), bytes);

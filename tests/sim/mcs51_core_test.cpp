@@ -174,6 +174,26 @@ TEST(Mcs51CoreTest, BitsReachRamAndRegistersEndingInZeroOrEight) {
     });
 }
 
+// Where s51, the simulator that tests/mcs51 compares this core with, is wrong: here the
+// core does as the 8051 does.
+TEST(Mcs51CoreTest, ParityFollowsABankBitsSwitchBanksAndMovcWraps) {
+    RunCases({
+        {"P follows A, not what was written to PSW", {0x75, 0xD0, 0x00}, {{A, 0x01}}, {{PSW, P}}},
+        {"SETB RS0 switches to bank 1",
+         {0xD2, 0xD3, 0x78, 0x55},
+         {},
+         {{0x08, 0x55}, {0x00, 0x00}},
+         2},
+        {"CPL RS1 switches to bank 2", {0xB2, 0xD4, 0x79, 0x66}, {}, {{0x11, 0x66}}, 2},
+        {"MOVC wraps at the end of code space",
+         {0x93, 0x5A},
+         {{A, 0x02}, {0x82, 0xFF}, {0x83, 0xFF}},
+         {{A, 0x5A}},
+         1,
+         0x0001},
+    });
+}
+
 TEST(Mcs51CoreTest, JumpsCallsAndComparesLandWhereTheyShould) {
     RunCases({
         {"SJMP back, then NOP", {0x00, 0x80, 0xFD}, {}, {}, 3, 0x0001},
