@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,13 @@ constexpr unsigned kDataPages = 4;
 
 unsigned FromEnvironment(const char* name, unsigned fallback) {
     const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::stoul(text, nullptr, 0))
-                                            : fallback;
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 0);
+    if (*end != '\0' || value > 0xFFFFFFFFul)
+        throw std::invalid_argument(std::string(name) + " is not a number: " + text);
+    return static_cast<unsigned>(value);
 }
 
 struct Program {
@@ -65,7 +71,7 @@ World MakeWorld(std::mt19937& random, unsigned maxPrograms) {
     for (auto& byte : world.bus->code)
         byte = RandomByte(random);
     while (world.pages.size() < kDataPages) {
-        const auto page = static_cast<std::uint8_t>(random() % 0xFF);  // clear of the port
+        const auto page = RandomByte(random);
         if (std::find(world.pages.begin(), world.pages.end(), page) == world.pages.end())
             world.pages.push_back(page);
     }
@@ -113,7 +119,7 @@ void Prepare(Mcs51Core& core, const Program& program) {
     core.SetDirect(sfr::kSp, program.sp);
     core.SetDirect(sfr::kDpl0, program.dpl);
     core.SetDirect(sfr::kDph0, program.dph);
-    core.SetDirect(kMpage, program.page);
+    core.SetDirect(sfr::kMpage, program.page);
     core.SetDirect(kP2, program.page);
     core.SetPc(program.code.start);
 }
@@ -172,13 +178,15 @@ void SetXdataImage(S51Session& session, const std::array<std::uint8_t, 0x10000>&
     }
 }
 
-std::vector<std::string> XdataDifferences(const std::vector<Written>& ours,
-                                          std::span<const std::uint8_t> theirs) {
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (ours[i].value != theirs[i])
-            lines.push_back("xdata[0x" + Hex(ours[i].address, 4) + "]: ours 0x" +
-                            Hex(ours[i].value, 2) + ", s51 0x" + Hex(theirs[i], 2));
+// What differs between our state and external bytes written and s51's, one line each.
+std::vector<std::string> Compare(const MachineState& ours, const std::vector<Written>& written,
+                                 const MachineState& theirs,
+                                 std::span<const std::uint8_t> theirBytes, bool parityMayLag) {
+    std::vector<std::string> lines = Differences(ours, theirs, parityMayLag);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i].value != theirBytes[i])
+            lines.push_back("xdata[0x" + Hex(written[i].address, 4) + "]: ours 0x" +
+                            Hex(written[i].value, 2) + ", s51 0x" + Hex(theirBytes[i], 2));
     return lines;
 }
 
@@ -225,12 +233,11 @@ std::string Reduce(const World& world, std::size_t index, const std::filesystem:
 
     std::size_t xdataAt = 0;
     for (std::size_t step = 0; step + 1 < states.size(); ++step) {
-        std::vector<std::string> lines =
-            Differences(states[step + 1], theirs.states[step], WritesPsw(*bus, states[step].pc));
         const auto bytes = std::span(theirs.xdata).subspan(xdataAt, written[step].size());
         xdataAt += written[step].size();
-        for (std::string& line : XdataDifferences(written[step], bytes))
-            lines.push_back(std::move(line));
+        const std::vector<std::string> lines =
+            Compare(states[step + 1], written[step], theirs.states[step], bytes,
+                    WritesPsw(*bus, states[step].pc));
         if (lines.empty())
             continue;
         const MachineState& before = states[step];
@@ -291,10 +298,8 @@ TEST_F(Mcs51DifferentialTest, RandomProgramsEndAsOnS51) {
         for (std::size_t i = 0; i < ours.size(); ++i) {
             const auto bytes = std::span(theirs.xdata).subspan(xdataAt, ours[i].written.size());
             xdataAt += ours[i].written.size();
-            std::vector<std::string> lines =
-                Differences(ours[i].after, theirs.states[i], ours[i].endsOnPswWrite);
-            for (std::string& line : XdataDifferences(ours[i].written, bytes))
-                lines.push_back(std::move(line));
+            const std::vector<std::string> lines = Compare(
+                ours[i].after, ours[i].written, theirs.states[i], bytes, ours[i].endsOnPswWrite);
             if (!lines.empty())
                 FAIL() << "batch " << batch << ", program " << i + 1 << " (" << ours[i].steps
                        << " instructions) ends otherwise on s51:" << Lines(lines) << "\n"

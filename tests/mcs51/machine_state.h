@@ -11,7 +11,9 @@
 
 namespace velmor8::sim::testing {
 
-inline constexpr std::uint8_t kP2 = 0xA0;  // on a classic 8051, the page of MOVX @Ri
+// The page of MOVX @Ri is P2 on a classic 8051 (and in s51), MPAGE on the FX2 (and in our
+// core); the tests set the two alike.
+inline constexpr std::uint8_t kP2 = 0xA0;
 
 // The special function registers that both simulators hold alike. The others are ports,
 // timers or FX2 additions, which s51 models differently or not at all.

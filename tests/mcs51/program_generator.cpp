@@ -6,6 +6,7 @@
 
 #include "sim/mcs51_core.h"
 #include "tests/mcs51/instruction_set.h"
+#include "tests/mcs51/machine_state.h"
 
 namespace velmor8::sim::testing {
 namespace {
@@ -127,8 +128,8 @@ ProgramGenerator::Unit ProgramGenerator::RandomInstruction(Region region, std::u
     std::uint8_t opcode = 0;
     for (;;) {
         opcode = static_cast<std::uint8_t>(Below(256));
-        // RET closes subroutines; JMP @A+DPTR and MOVC A, @A+DPTR come only in their
-        // patterns, as their addresses must stay clear of the end of code space.
+        // RET only closes subroutines. JMP @A+DPTR comes only with a jump table of its own,
+        // MOVC A, @A+DPTR only after a MOV DPTR that keeps A + DPTR below 0x10000.
         if (opcode == kUndefinedOpcode || opcode == kReti || opcode == kRet ||
             opcode == kJmpAtDptr || opcode == kMovcAtDptr)
             continue;
@@ -240,8 +241,8 @@ ProgramGenerator::Unit ProgramGenerator::PageChange(std::uint16_t address, int l
     unit.address = address;
     unit.loop = loop;
     const std::uint8_t page = DataPage();
-    unit.Add({0x75, kMpage, page});
-    unit.Add({0x75, 0xA0, page});
+    unit.Add({0x75, sfr::kMpage, page});
+    unit.Add({0x75, kP2, page});
     return unit;
 }
 
@@ -250,7 +251,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
                                                                      unsigned budget) {
     std::vector<Unit> units;
     const auto next = [&] { return units.empty() ? address : units.back().End(); };
-    const auto other = [&](int loop) {
+    const auto anyUnit = [&](int loop) {
         const unsigned kind = Below(20);
         if (kind == 0)
             return JumpTable(next(), loop);
@@ -263,7 +264,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
 
     while (static_cast<unsigned>(next() - address) < budget) {
         if (!Chance(0.06)) {
-            units.push_back(other(0));
+            units.push_back(anyUnit(0));
             continue;
         }
         // A loop of one to four rounds on a register or a RAM byte, a short body, DJNZ back.
@@ -282,7 +283,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
         const auto first = static_cast<int>(units.size());
         const unsigned bodyBytes = 10 + Below(70);
         do
-            units.push_back(other(loop));
+            units.push_back(anyUnit(loop));
         while (static_cast<unsigned>(next() - units[first].address) < bodyBytes);
         Unit back;
         back.address = next();

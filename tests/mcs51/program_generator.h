@@ -23,8 +23,6 @@
 
 namespace velmor8::sim::testing {
 
-inline constexpr std::uint8_t kMpage = 0x92;
-
 struct GeneratedProgram {
     std::uint16_t start = 0;  // where it begins to run
     std::uint16_t end = 0;    // its closing SJMP $: the program is over when PC gets there
@@ -55,7 +53,6 @@ private:
 
     std::vector<Unit> GenerateRegion(Region region, std::uint16_t address, unsigned budget);
     Unit RandomInstruction(Region region, std::uint16_t address, int loop);
-    Unit Loop(Region region, std::uint16_t address, int loop, std::vector<Unit>& units);
     Unit JumpTable(std::uint16_t address, int loop);
     Unit TableRead(std::uint16_t address, int loop);
     Unit PageChange(std::uint16_t address, int loop);

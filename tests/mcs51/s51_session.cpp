@@ -94,17 +94,14 @@ int RunS51(const std::filesystem::path& script, const std::filesystem::path& log
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string program = "s51";
-    std::string black = "-b";  // no colour escapes in the log
-    std::string quiet = "-q";
-    std::string type = "-t";
-    std::string type8052 = "52";
-    std::string commands = "-C";
-    std::string scriptPath = script.string();
-    char* argv[] = {program.data(),  black.data(),    quiet.data(),      type.data(),
-                    type8052.data(), commands.data(), scriptPath.data(), nullptr};
+    // -b: no colour escapes in the log; -q: quiet; -t 52: an 8052; -C: the script.
+    std::vector<std::string> arguments = {"s51", "-b", "-q", "-t", "52", "-C", script.string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "s51", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&child, "s51", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
