@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -145,6 +146,7 @@ struct OurRun {
     unsigned steps = 0;
     bool endsOnPswWrite = false;
     std::vector<Written> written;
+    std::bitset<256> opcodes;  // those it ran
 };
 
 OurRun RunOurs(Mcs51Core& core, ReferenceBus& bus, const Program& program) {
@@ -154,6 +156,7 @@ OurRun RunOurs(Mcs51Core& core, ReferenceBus& bus, const Program& program) {
     bus.written.clear();
     do {
         run.endsOnPswWrite = WritesPsw(bus, core.Pc());
+        run.opcodes.set(bus.code[core.Pc()]);
         core.Step();
         ++run.steps;
     } while (run.steps < kMaxSteps && !Over(core, program));
@@ -252,6 +255,27 @@ std::string Reduce(const World& world, std::size_t index, const std::filesystem:
                "\n  before it: " + Summary(before) + Lines(lines);
     }
     return "but no single instruction of it does when run one at a time";
+}
+
+// The comparison covers the whole instruction set: the programs of a run as long as the
+// default one, on our core alone, run every opcode but RETI and the undefined one.
+TEST(Mcs51ProgramGeneratorTest, ProgramsRunEveryOpcodeButRetiAndTheUndefinedOne) {
+    std::mt19937 random(kDefaultSeed);
+    std::bitset<256> opcodes;
+    for (unsigned done = 0; done < kDefaultPrograms;) {
+        const World world = MakeWorld(random, kDefaultPrograms - done);
+        auto bus = std::make_unique<ReferenceBus>(*world.bus);
+        Mcs51Core core(*bus);
+        world.state.LoadInto(core);
+        for (const Program& program : world.programs)
+            opcodes |= RunOurs(core, *bus, program).opcodes;
+        done += static_cast<unsigned>(world.programs.size());
+    }
+    std::vector<std::string> missing;
+    for (unsigned opcode = 0; opcode < 256; ++opcode)
+        if (!opcodes[opcode])
+            missing.push_back(Hex(opcode, 2));
+    EXPECT_EQ(missing, (std::vector<std::string>{"32", "A5"}));
 }
 
 class Mcs51DifferentialTest : public ::testing::Test {
