@@ -25,8 +25,9 @@ inline bool OnPath(const std::string& program) {
     return false;
 }
 
-// Call from SetUp or at the top of a test: skips (or under CI fails) the test unless program
-// is on PATH. package names the Debian package that has it.
+// Skips (or under CI fails) the test unless program is on PATH; package names the Debian
+// package that has it. Call it from a fixture's SetUp: gtest then runs no test body after a
+// skip or a failure there.
 inline void RequireProgram(const std::string& program, const std::string& package) {
     if (OnPath(program))
         return;
