@@ -293,6 +293,7 @@ TEST_F(Mcs51DifferentialTest, RandomProgramsEndAsOnS51) {
     ScratchDirectory scratch;
 
     unsigned done = 0;
+    unsigned long long instructions = 0;
     for (unsigned batch = 1; done < count; ++batch) {
         const World world = MakeWorld(random, count - done);
         auto bus = std::make_unique<ReferenceBus>(*world.bus);
@@ -337,7 +338,10 @@ TEST_F(Mcs51DifferentialTest, RandomProgramsEndAsOnS51) {
                        << " 0x" << Hex(bus->xdata[address], 2) << " on our core, 0x"
                        << Hex(all[address], 2) << " on s51" << replay;
         done += static_cast<unsigned>(world.programs.size());
+        for (const OurRun& run : ours)
+            instructions += run.steps;
     }
+    std::cout << done << " programs, " << instructions << " instructions, alike on s51\n";
 }
 
 }  // namespace
