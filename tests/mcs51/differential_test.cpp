@@ -69,8 +69,11 @@ std::uint8_t RandomByte(std::mt19937& random) {
 
 World MakeWorld(std::mt19937& random, unsigned maxPrograms) {
     World world;
-    for (auto& byte : world.bus->code)
-        byte = RandomByte(random);
+    for (std::size_t at = 0; at < world.bus->code.size(); at += 4) {
+        const auto word = static_cast<std::uint32_t>(random());
+        for (unsigned i = 0; i < 4; ++i)
+            world.bus->code[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
     while (world.pages.size() < kDataPages) {
         const auto page = RandomByte(random);
         if (std::find(world.pages.begin(), world.pages.end(), page) == world.pages.end())
@@ -257,13 +260,16 @@ std::string Reduce(const World& world, std::size_t index, const std::filesystem:
     return "but no single instruction of it does when run one at a time";
 }
 
-// The comparison covers the whole instruction set: the programs of a run as long as the
-// default one, on our core alone, run every opcode but RETI and the undefined one.
+// The comparison covers the whole instruction set: on our core alone, the first programs of
+// the default run (the same as the run's own, as the generator draws them in turn) already run
+// every opcode but RETI and the undefined one.
 TEST(Mcs51ProgramGeneratorTest, ProgramsRunEveryOpcodeButRetiAndTheUndefinedOne) {
+    constexpr unsigned kPrograms = 200;
+    static_assert(kPrograms <= kDefaultPrograms);
     std::mt19937 random(kDefaultSeed);
     std::bitset<256> opcodes;
-    for (unsigned done = 0; done < kDefaultPrograms;) {
-        const World world = MakeWorld(random, kDefaultPrograms - done);
+    for (unsigned done = 0; done < kPrograms;) {
+        const World world = MakeWorld(random, kPrograms - done);
         auto bus = std::make_unique<ReferenceBus>(*world.bus);
         Mcs51Core core(*bus);
         world.state.LoadInto(core);

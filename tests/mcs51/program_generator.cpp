@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 
 #include "sim/mcs51_core.h"
@@ -279,7 +280,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
             head.Add({static_cast<std::uint8_t>(0x78 + n), rounds});
         else
             head.Add({0x75, counter, rounds});
-        units.push_back(head);
+        units.push_back(std::move(head));
         const auto first = static_cast<int>(units.size());
         const unsigned bodyBytes = 10 + Below(70);
         do
@@ -295,7 +296,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
         const auto at = static_cast<std::uint8_t>(back.bytes.size() - 1);
         back.fixups.push_back(
             {Fixup::Kind::Relative, at, static_cast<std::uint8_t>(at + 1), first});
-        units.push_back(back);
+        units.push_back(std::move(back));
     }
 
     Unit last;
@@ -304,7 +305,7 @@ std::vector<ProgramGenerator::Unit> ProgramGenerator::GenerateRegion(Region regi
         last.Add({kSjmp, 0xFE});  // SJMP $
     else
         last.Add({kRet});
-    units.push_back(last);
+    units.push_back(std::move(last));
     Resolve(units);
     return units;
 }
@@ -332,9 +333,9 @@ void ProgramGenerator::Resolve(std::vector<Unit>& units) {
                 // Later units of the same loop body, or outside any loop: never into the
                 // middle of another loop.
                 std::vector<std::size_t> candidates;
-                for (std::size_t t = u + 1; t < units.size(); ++t)
+                for (std::size_t t = u + 1; t < units.size() && reaches(units[t].address); ++t)
                     if ((units[t].loop == unit.loop || units[t].loop == 0) &&
-                        units[t].address >= from && reaches(units[t].address))
+                        units[t].address >= from)
                         candidates.push_back(t);
                 if (candidates.empty())
                     throw std::logic_error("a forward branch with nowhere to go");
@@ -376,14 +377,16 @@ GeneratedProgram ProgramGenerator::Generate(std::span<std::uint8_t> code, std::u
         std::vector<Unit> units = GenerateRegion(Region::Subroutine, address, 8 + Below(40));
         m_subroutines.push_back(address);
         address = units.back().End();
-        all.insert(all.end(), units.begin(), units.end());
+        all.insert(all.end(), std::make_move_iterator(units.begin()),
+                   std::make_move_iterator(units.end()));
     }
 
     program.start = address;
     std::vector<Unit> units = GenerateRegion(Region::Main, address, 60 + Below(240));
     program.end = units.back().address;
     program.limit = units.back().End();
-    all.insert(all.end(), units.begin(), units.end());
+    all.insert(all.end(), std::make_move_iterator(units.begin()),
+               std::make_move_iterator(units.end()));
     if (static_cast<unsigned>(program.limit - origin) > kMaxSize)
         throw std::logic_error("a program larger than kMaxSize");
 
