@@ -15,7 +15,7 @@ namespace velmor8::sim::testing {
 // core); the tests set the two alike.
 inline constexpr std::uint8_t kP2 = 0xA0;
 
-// The special function registers that both simulators hold alike. The others are ports,
+// The SFRs that both simulators hold alike. The others are ports,
 // timers or FX2 additions, which s51 models differently or not at all.
 inline constexpr std::array<std::uint8_t, 6> kComparedRegisters = {
     sfr::kAcc, sfr::kB, sfr::kPsw, sfr::kSp, sfr::kDpl0, sfr::kDph0};
