@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/user_mute.h"
+
 namespace velmor8::core {
 namespace {
 
@@ -35,9 +37,13 @@ constexpr const PresetRow& RowOf(Preset preset) {
     return kDefault;
 }
 
+// Register 10 while a playlist streams; MuteAll clear.
+constexpr int kStreamAudioModeControl1 = 0x1E;
+constexpr int kHighestDpllBandwidth = 7;
+
 }  // namespace
 
-void ApplyPresetRegisters(ControlState& state, Preset preset) {
+void ApplyPresetRegisters(ControlState& state, Preset preset, bool userMuted) {
     state.TrimPosition.fill(kTrimBottom);
     state.RegisterImage[kAutomuteLevel] = 0x68;  // S/PDIF off, threshold -104 dB
     state.RegisterImage[kAutomuteTime] = 0x04;
@@ -46,7 +52,16 @@ void ApplyPresetRegisters(ControlState& state, Preset preset) {
     for (std::size_t i = 0; i < column.modeToQuantizer.size(); ++i) {
         state.RegisterImage[kModeControl1 + i] = column.modeToQuantizer[i];
     }
-    if (column.volumeConfig) state.RegisterImage[kVolumeConfig] = *column.volumeConfig;
+    if (column.volumeConfig)
+        state.RegisterImage[kVolumeConfig] = *column.volumeConfig;
+    KeepUserMute(state.RegisterImage, userMuted);
+}
+
+void ApplyStreamAudioRegisters(RegisterImage& image, bool userMuted) {
+    WriteField(image, Field::SpdifSelect, 0);
+    WriteField(image, Field::DpllBandwidth, kHighestDpllBandwidth);
+    image[kModeControl1] = kStreamAudioModeControl1;
+    KeepUserMute(image, userMuted);
 }
 
 }  // namespace velmor8::core
