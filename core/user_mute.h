@@ -21,6 +21,20 @@ constexpr void KeepUserMute(RegisterImage& image, bool userMuted) {
     WriteField(image, Field::MuteAll, userMuted ? 1 : 0);
 }
 
+// A change the DACs must not play through (a clock or serial-format change, the end of a
+// stream) mutes them with MuteAll = 1, register 10 becoming (entry AND 0xFE) + 1, and returns
+// the user's choice for EndChangeMute, which takes the bit off again by decrementing the
+// entry unless the user had muted the DACs before.
+[[nodiscard]] constexpr bool BeginChangeMute(RegisterImage& image) {
+    const bool userMuted = UserMuted(image);
+    image[kModeControl1] = (image[kModeControl1] & 0xFE) + 1;
+    return userMuted;
+}
+constexpr void EndChangeMute(RegisterImage& image, bool userMuted) {
+    if (!userMuted)
+        image[kModeControl1] -= 1;
+}
+
 // The user mutes or unmutes the DACs. Unmuting also recomputes registers 0 to 7 from the
 // trims and offsets, which muting leaves as they were.
 void SetUserMute(ControlState& state, bool muted);

@@ -1,6 +1,7 @@
 #include "stream/playlist.h"
 
 #include "core/register_map.h"
+#include "core/user_mute.h"
 #include "stream/playlist_entries.h"
 
 namespace velmor8::stream {
@@ -146,9 +147,8 @@ void Playlist::StopStream() {
     }
     m_context.view.ShowPlaying(false);
 
-    std::int32_t& modeControl1 = m_context.control.RegisterImage[core::kModeControl1];
-    const bool userMuted = (modeControl1 & 1) != 0;
-    modeControl1 = (modeControl1 & 0xFE) + 1;
+    core::RegisterImage& image = m_context.control.RegisterImage;
+    const bool userMuted = core::BeginChangeMute(image);
     WriteModeControl1();
     if (m_context.protocol.Endpoints().command != nullptr)
         m_context.time.SleepMs(kMuteSettleMs);
@@ -158,8 +158,7 @@ void Playlist::StopStream() {
 
     m_context.time.SleepMs(kMuteSettleMs);
     // Unmute only what this stop muted: a user who had muted the DACs stays muted.
-    if (!userMuted)
-        modeControl1 -= 1;
+    core::EndChangeMute(image, userMuted);
     WriteModeControl1();
     m_context.view.SetStatus("");
 }

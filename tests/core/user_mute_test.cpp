@@ -28,5 +28,23 @@ TEST(UserMute, MutingKeepsTheVolumesAndUnmutingRecomputesThem) {
         EXPECT_EQ(state.RegisterImage[k], volumes[k]) << k;
 }
 
+TEST(UserMute, AChangeMutesForAMomentAndGivesTheUsersChoiceBack) {
+    struct Case {
+        int before;
+        int during;
+        int after;
+    };
+    // Only the low byte is register content: the AND drops whatever lies above it.
+    for (const Case& c :
+         {Case{0x1E, 0x1F, 0x1E}, Case{0x1F, 0x1F, 0x1F}, Case{0x10E, 0x0F, 0x0E}}) {
+        RegisterImage image{};
+        image[kModeControl1] = c.before;
+        const bool userMuted = BeginChangeMute(image);
+        EXPECT_EQ(image[kModeControl1], c.during) << c.before;
+        EndChangeMute(image, userMuted);
+        EXPECT_EQ(image[kModeControl1], c.after) << c.before;
+    }
+}
+
 }  // namespace
 }  // namespace velmor8::core
