@@ -2,6 +2,7 @@
 
 #include "core/register_map.h"
 #include "core/user_mute.h"
+#include "link/clock_table.h"
 #include "stream/playlist_entries.h"
 
 namespace velmor8::stream {
@@ -107,10 +108,27 @@ bool Playlist::OpenCurrentTrack() {
     return true;
 }
 
+bool Playlist::OpenClockedTrack() {
+    for (;;) {
+        if (!OpenCurrentTrack())
+            return false;
+        const int rate = m_openedTrack->SampleRate();
+        if (link::BoardClocksRate(rate))
+            return true;
+        m_openedTrack.reset();
+        m_context.messages.Inform(UnclockedRateText(m_currentTrackPath, rate));
+        m_context.view.BringToTop();
+        if (m_currentTrack >= Count() - 1)
+            return false;
+        ++m_currentTrack;
+        SelectCurrent();
+    }
+}
+
 void Playlist::PlayCurrentTrack() {
     StopStream();
     m_context.view.SetStatus(kSettingClocksText);
-    if (!OpenCurrentTrack())
+    if (!OpenClockedTrack())
         return;
     link::CUsbEndpoint* streamEndpoint = m_context.protocol.Endpoints().stream;
     if (streamEndpoint == nullptr) {

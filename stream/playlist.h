@@ -72,6 +72,10 @@ public:
 private:
     // Opens the current entry's file; false, with the user told why, when it cannot play.
     bool OpenCurrentTrack();
+    // Opens the current entry's file, passing over each entry at a rate the board cannot
+    // clock: the user is told, and the next entry becomes current. Past the last entry
+    // nothing plays.
+    bool OpenClockedTrack();
     void SelectCurrent();
     void WriteModeControl1();
 

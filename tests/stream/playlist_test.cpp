@@ -243,6 +243,59 @@ TEST(PlaylistStream, AfterATrackShorterThanTheRingTheNextFollows) {
     EXPECT_EQ(world.view.selected, 1);
 }
 
+// The board's clock has no setting for 11,025 Hz: such a track is named to the user and passed
+// over, its clock never programmed, and the list goes on, or stops after its last entry.
+TEST(PlaylistRate, ATrackTheBoardCannotClockIsNamedAndSkipped) {
+    const std::string kSkipped =
+        "The file \"slow.wav\" is sampled at 11025 Hz, which the board cannot play. It was "
+        "skipped.\n\nThe board plays 44100, 48000, 88200, 96000, 176400 and 192000 Hz.";
+    const std::vector<std::uint8_t> hold{0x03, 0xFF, 0xFF};
+    const Mapping stereo = [](SampleFormat format, std::int64_t f) {
+        return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
+    };
+    constexpr std::int64_t kFrames = 1000;
+    TestFolder folder;
+    const std::string first = folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, kFrames);
+    const std::string slow = folder.Wav("slow.wav", SampleFormat::Pcm16, 11025, 2, kFrames);
+    const std::string last = folder.Wav("last.wav", SampleFormat::Pcm16, 96000, 2, kFrames);
+
+    {
+        SCOPED_TRACE("good, 11,025 Hz, good");
+        PlaylistWorld world;
+        world.Add({first, slow, last});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        const std::vector<sim::Frame> heardFirst = world.HeardAfterStop();
+        world.playlist.Next();  // the window's answer to the track's end
+        EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
+        EXPECT_EQ(world.playlist.CurrentTrack(), 2);
+        EXPECT_EQ(world.view.selected, 2);
+        EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+        EXPECT_EQ(world.board->ClockRate(), 96000);
+        ASSERT_TRUE(world.WaitForTrackEnd(2));
+        const std::vector<sim::Frame> heardLast = world.HeardAfterStop();
+
+        ExpectWholeFileThenSilence(heardFirst, SampleFormat::Pcm16, kFrames, stereo);
+        ExpectWholeFileThenSilence(heardLast, SampleFormat::Pcm16, kFrames, stereo);
+        const std::vector<std::vector<std::uint8_t>> packets = world.board->OtherPackets();
+        EXPECT_EQ(std::count(packets.begin(), packets.end(), hold), 2)
+            << "the clock is programmed for the two good tracks only";
+    }
+    {
+        SCOPED_TRACE("11,025 Hz last: the list stops");
+        PlaylistWorld world;
+        world.Add({first, slow});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.playlist.Next();
+        EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 1);
+        EXPECT_EQ(world.view.status, stream::kSettingClocksText);
+        EXPECT_EQ(world.board->ClockRate(), 44100) << "the clock is left as it was";
+    }
+}
+
 TEST(PlaylistStream, PauseSendsSilenceWithoutMovingInTheFile) {
     TestFolder folder;
     PlaylistWorld world;
