@@ -137,8 +137,10 @@ void Playlist::PlayCurrentTrack() {
         return;
     }
     m_context.state.StreamSampleRate.Store(m_openedTrack->SampleRate());
-    if (m_context.protocol.Endpoints().command != nullptr)
+    if (m_context.protocol.Endpoints().command != nullptr) {
+        ++m_holdingSequences;
         m_context.protocol.SetBoardSampleRate(m_openedTrack->SampleRate());
+    }
 
     m_feeder = std::make_unique<PlaylistFeeder>(
         m_context.state, PlaylistSwitches{m_running, m_paused, m_context.forceTwoChannel},
@@ -158,6 +160,7 @@ void Playlist::WriteModeControl1() {
 void Playlist::StopStream() {
     if (!Running())
         return;
+    ++m_holdingSequences;
     m_context.view.SetStatus(kShuttingDownText);
     if (Paused()) {
         m_paused.Set(false);

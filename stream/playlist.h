@@ -68,6 +68,9 @@ public:
     const std::string& CurrentTrackPath() const { return m_currentTrackPath; }
     bool Running() const { return m_running.IsSet(); }
     bool Paused() const { return m_paused.IsSet(); }
+    // How many stream stops and clock changes have run so far. Each holds the calling thread
+    // for about a second, during which the window takes no input.
+    int HoldingSequences() const { return m_holdingSequences; }
 
 private:
     // Opens the current entry's file; false, with the user told why, when it cannot play.
@@ -84,6 +87,7 @@ private:
     int m_currentTrack = 0;
     std::string m_currentTrackPath;
     std::unique_ptr<SoundFile> m_openedTrack;
+    int m_holdingSequences = 0;
 
     // Written here, on the user-interface thread; read by the feeder once per frame.
     SharedValue m_running{0};

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -122,6 +123,55 @@ TEST(PlaylistDialog, ATrackEndMovesOnToTheNextEntry) {
     EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{stream::kNotConvertedText});
     EXPECT_EQ(world.dialog->Playlist().CurrentTrack(), 1);
     EXPECT_EQ(world.List().currentItem(), world.List().topLevelItem(1));
+}
+
+// A track change holds the window's thread for its stop and clock sequences. A click on
+// "Remove" queued meanwhile, meant for the track that was playing, must not remove the track
+// that plays afterwards; a click made once the window is free again does.
+TEST(PlaylistDialog, AClickQueuedDuringATrackChangeChangesNothing) {
+    struct Case {
+        const char* name;
+        std::int64_t firstTrackFrames;  // short: the track ends by itself
+        bool clickNext;
+    };
+    TestFolder folder;
+    for (const Case& c :
+         {Case{"Next clicked", 200000, true}, Case{"the track ended", 500, false}}) {
+        SCOPED_TRACE(c.name);
+        DialogWorld world;
+        world.toChoose = {
+            folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, c.firstTrackFrames),
+            folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2, 200000)};
+        world.Click({460, 225});  // add
+        world.Click({66, 225});   // play
+        ASSERT_TRUE(world.dialog->Playlist().Running());
+
+        // The stop's first wait, with the DACs muted, is where the click comes in.
+        world.time.During(500, 1, [&] {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    world.dialog.get(),
+                    new QMouseEvent(
+                        type, QPointF(500, 225), world.dialog->mapToGlobal(QPointF(500, 225)),
+                        Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier));
+            }
+        });
+        if (c.clickNext)
+            world.Click({170, 225});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !world.time.CuePending(); }, 30000));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(world.List().topLevelItemCount(), 2);
+        EXPECT_EQ(world.dialog->Playlist().CurrentTrack(), 1);
+        EXPECT_TRUE(world.dialog->Playlist().Running());
+        EXPECT_EQ(world.Status(), QString::fromUtf8(stream::kStreamPlayingText));
+
+        world.Click({500, 225});  // remove, with the window free: the playing entry goes
+        EXPECT_EQ(world.List().topLevelItemCount(), 1);
+        EXPECT_FALSE(world.dialog->Playlist().Running());
+    }
 }
 
 TEST(PlaylistDialog, ForceTwoChannelAndCloseReachTheirFlags) {
