@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
@@ -59,13 +61,15 @@ struct DialogWorld : PlayingBoardWorld {
         state.PlaylistOpen.Set(true);
         state.SerialFormatLocked.Set(true);
         mainView.SetEnabled(core::IDC_FIRMWARE, false);
-        dialog = std::make_unique<ui::CPlaylistDlg>(
-            ui::PlaylistDialogContext{state, control, protocol, time, messages, forceTwoChannel,
-                                      owner, mainView,
-                                      [this](QWidget&) { return std::exchange(toChoose, {}); }},
-            [this] { ++closedByUser; });
+        dialog = std::make_unique<ui::CPlaylistDlg>(Context(), [this] { ++closedByUser; });
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    ui::PlaylistDialogContext Context() {
+        return {state, control,  protocol,
+                time,  messages, forceTwoChannel,
+                owner, mainView, [this](QWidget&) { return std::exchange(toChoose, {}); }};
     }
 
     void Click(QPoint point) { QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, point); }
@@ -172,6 +176,34 @@ TEST(PlaylistDialog, AClickQueuedDuringATrackChangeChangesNothing) {
         EXPECT_EQ(world.List().topLevelItemCount(), 1);
         EXPECT_FALSE(world.dialog->Playlist().Running());
     }
+}
+
+// The main window may close the playlist (a device change, the program's end) while the
+// playlist delivers the input that queued during a track change. The window then goes only
+// once its handler has returned, never from under it.
+TEST(PlaylistDialog, ClosedWhileDroppingQueuedInputTheWindowGoesAfterItsHandler) {
+    TestFolder folder;
+    DialogWorld world;
+    world.dialog.reset();
+    ui::PlaylistDialogOwner owner(world.Context());
+    owner.Open();
+    const QPointer<ui::CPlaylistDlg> dialog = owner.Dialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, 200000),
+                      folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2, 200000)};
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {460, 225});  // add
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {66, 225});   // play
+
+    world.time.During(500, 1, [&] { QTimer::singleShot(0, [&] { owner.Close(); }); });
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {170, 225});  // next
+    EXPECT_EQ(owner.Dialog(), nullptr);
+    ASSERT_FALSE(dialog.isNull()) << "deleted inside its own handler";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->Playlist().Running());
+    EXPECT_FALSE(world.state.PlaylistOpen.IsSet());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST(PlaylistDialog, ForceTwoChannelAndCloseReachTheirFlags) {
