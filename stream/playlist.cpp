@@ -64,6 +64,11 @@ void Playlist::Next() {
     SelectCurrent();
 }
 
+void Playlist::TrackEnded(int stream) {
+    if (stream == m_stream && Running())
+        Next();
+}
+
 void Playlist::PlaySelected() {
     StopStream();
     const std::optional<int> selected = m_context.view.SelectedRow();
@@ -142,9 +147,13 @@ void Playlist::PlayCurrentTrack() {
         m_context.protocol.SetBoardSampleRate(m_openedTrack->SampleRate());
     }
 
+    ++m_stream;
+    std::function<void()> ended;
+    if (m_context.trackEnded)
+        ended = [report = m_context.trackEnded, stream = m_stream] { report(stream); };
     m_feeder = std::make_unique<PlaylistFeeder>(
         m_context.state, PlaylistSwitches{m_running, m_paused, m_context.forceTwoChannel},
-        std::move(m_openedTrack), m_context.trackEnded);
+        std::move(m_openedTrack), std::move(ended));
     m_engine.Start(*m_feeder, m_running, *streamEndpoint);
     m_context.view.SetStatus(kStreamPlayingText);
     m_context.view.ShowPlaying(true);

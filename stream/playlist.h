@@ -35,9 +35,9 @@ struct PlaylistContext {
     core::UserMessages& messages;
     PlaylistView& view;
     SharedValue& forceTwoChannel;
-    // Runs on the feeder thread when a track has played to its end; the window answers with
-    // Next on its own thread.
-    std::function<void()> trackEnded;
+    // Runs on the feeder thread when a track has played to its end, with the number of its
+    // stream; the window answers with TrackEnded on its own thread.
+    std::function<void(int stream)> trackEnded;
 };
 
 class Playlist {
@@ -53,7 +53,10 @@ public:
     void AddFiles();
     void RemoveSelected();
     void Previous();
-    void Next();  // also when a track has ended
+    void Next();
+    // The answer to a track's end: Next, unless the user has stopped that stream or started
+    // another since the end was reported, so that a late report never skips a track.
+    void TrackEnded(int stream);
     void PlaySelected();
     void PlayCurrentTrack();
     void StopStream();
@@ -88,6 +91,8 @@ private:
     std::string m_currentTrackPath;
     std::unique_ptr<SoundFile> m_openedTrack;
     int m_holdingSequences = 0;
+    // The number of the stream last started, counted from 1.
+    int m_stream = 0;
 
     // Written here, on the user-interface thread; read by the feeder once per frame.
     SharedValue m_running{0};

@@ -38,6 +38,12 @@ QString FromNativeName(std::string_view text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+// The feeder's report that the track of a stream has played to its end.
+struct TrackEndedEvent final : QEvent {
+    explicit TrackEndedEvent(int endedStream) : QEvent(WM_APP_TRACK_ENDED), stream(endedStream) {}
+    const int stream;
+};
+
 bool IsUserAction(QEvent::Type type) {
     switch (type) {
         case QEvent::MouseButtonPress:
@@ -154,7 +160,7 @@ CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<v
     m_playlist = std::make_unique<stream::Playlist>(stream::PlaylistContext{
         m_context.state, m_context.control, m_context.protocol, m_context.time, m_context.messages,
         *this, m_context.forceTwoChannel,
-        [this] { QCoreApplication::postEvent(this, new QEvent(WM_APP_TRACK_ENDED)); }});
+        [this](int stream) { QCoreApplication::postEvent(this, new TrackEndedEvent(stream)); }});
 }
 
 CPlaylistDlg::~CPlaylistDlg() {
@@ -173,10 +179,11 @@ QWidget* CPlaylistDlg::Control(int id) const {
 
 bool CPlaylistDlg::event(QEvent* event) {
     if (event->type() == WM_APP_TRACK_ENDED) {
+        const int stream = static_cast<TrackEndedEvent*>(event)->stream;
         if (m_droppingInput) {
-            m_trackEndedMeanwhile = true;
+            m_trackEndedMeanwhile = stream;
         } else if (!m_closed) {
-            Run([this] { m_playlist->Next(); });
+            Run([this, stream] { m_playlist->TrackEnded(stream); });
         }
         return true;
     }
@@ -243,8 +250,9 @@ void CPlaylistDlg::DropQueuedInput() {
     // Closed meanwhile: the window goes once the handler that dropped the input has returned.
     if (std::exchange(m_deleteWhenDropped, false)) {
         deleteLater();
-    } else if (std::exchange(m_trackEndedMeanwhile, false) && !m_closed) {
-        QCoreApplication::postEvent(this, new QEvent(WM_APP_TRACK_ENDED));
+    } else if (const std::optional<int> stream = std::exchange(m_trackEndedMeanwhile, {});
+               stream && !m_closed) {
+        QCoreApplication::postEvent(this, new TrackEndedEvent(*stream));
     }
 }
 

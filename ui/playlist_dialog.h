@@ -103,7 +103,7 @@ private:
     bool m_closed = false;
     bool m_droppingInput = false;
     // What arrived while the window dropped input and is acted on once it has finished.
-    bool m_trackEndedMeanwhile = false;
+    std::optional<int> m_trackEndedMeanwhile;
     bool m_deleteWhenDropped = false;
     QTreeWidget* m_list = nullptr;
     QLabel* m_status = nullptr;

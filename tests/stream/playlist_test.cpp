@@ -236,7 +236,7 @@ TEST(PlaylistStream, AfterATrackShorterThanTheRingTheNextFollows) {
                           FramesOfBlocks(kLongTrackBlocks, 48000))});
     world.playlist.PlayCurrentTrack();
     ASSERT_TRUE(world.WaitForTrackEnd());
-    world.playlist.Next();  // what the window does for the track's end
+    world.AnswerTrackEnd();
     EXPECT_EQ(world.playlist.CurrentTrack(), 1);
     EXPECT_TRUE(world.playlist.Running());
     EXPECT_EQ(world.board->ClockRate(), 48000);
@@ -265,8 +265,8 @@ TEST(PlaylistRate, ATrackTheBoardCannotClockIsNamedAndSkipped) {
         world.Add({first, slow, last});
         world.playlist.PlayCurrentTrack();
         ASSERT_TRUE(world.WaitForTrackEnd());
-        const std::vector<sim::Frame> heardFirst = world.HeardAfterStop();
-        world.playlist.Next();  // the window's answer to the track's end
+        const std::vector<sim::Frame> heardFirst = world.HeardSoFar();
+        world.AnswerTrackEnd();
         EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
         EXPECT_EQ(world.playlist.CurrentTrack(), 2);
         EXPECT_EQ(world.view.selected, 2);
@@ -287,12 +287,43 @@ TEST(PlaylistRate, ATrackTheBoardCannotClockIsNamedAndSkipped) {
         world.Add({first, slow});
         world.playlist.PlayCurrentTrack();
         ASSERT_TRUE(world.WaitForTrackEnd());
-        world.playlist.Next();
+        world.AnswerTrackEnd();
         EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
         EXPECT_FALSE(world.playlist.Running());
         EXPECT_EQ(world.playlist.CurrentTrack(), 1);
         EXPECT_EQ(world.view.status, stream::kSettingClocksText);
         EXPECT_EQ(world.board->ClockRate(), 44100) << "the clock is left as it was";
+    }
+}
+
+// The end of a track reaches the window a moment after it happened. By then the user may have
+// stopped the stream or moved on, and the late report must not start or skip a track.
+TEST(PlaylistNavigation, AnEndReportedAfterTheUserStoppedOrMovedOnChangesNothing) {
+    TestFolder folder;
+    const std::string first = folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, 1000);
+    const std::string second = folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2,
+                                          FramesOfBlocks(kLongTrackBlocks, 96000));
+    {
+        SCOPED_TRACE("stopped");
+        PlaylistWorld world;
+        world.Add({first, second});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.playlist.StopStream();
+        world.AnswerTrackEnd();
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 0);
+    }
+    {
+        SCOPED_TRACE("moved on");
+        PlaylistWorld world;
+        world.Add({first, second, first});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.playlist.Next();
+        world.AnswerTrackEnd();
+        EXPECT_TRUE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 1);
     }
 }
 
