@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/clock_table.h"
 #include "tests/link/board_world.h"
+#include "tests/support/documented_clock_packets.h"
 
 namespace velmor8::link {
 namespace {
@@ -145,13 +145,9 @@ TEST(BoardProtocol, OffsetsAShortReplyDoesNotCoverAreZero) {
     EXPECT_EQ(linked.world.state.ChannelOffset, (std::array<int, 8>{1, 2, 3, 4, 0, 0, 0, 0}));
 }
 
-Bytes ClockPacket(const ClockSetting& s) {
-    return {0x12,    0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11,    s.reg11, 0x12,
-            s.reg12, 0x17, 0x82, 0x0E, 0x0A, 0x0A,    s.reg0A, 0x13,    s.reg13};
-}
-
 TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {
-    for (const int rate : {44100, 48000, 88200, 96000, 176400, 192000, 32000}) {
+    for (const testing::DocumentedClockPacket& documented : testing::kDocumentedClockPackets) {
+        const int rate = documented.rateHz == 0 ? 32000 : documented.rateHz;
         SCOPED_TRACE(rate);
         LinkedBoard linked;
         linked.world.state.RegisterImage[core::kModeControl1] = 0x1E;
@@ -160,13 +156,13 @@ TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {
 
         const std::vector<Bytes> expected{{0x04, 0x90, 0x0A, 0x1F},
                                           {0x03, 0xFF, 0xFF},
-                                          ClockPacket(ClockSettingFor(rate)),
+                                          Bytes(documented.bytes.begin(), documented.bytes.end()),
                                           {0x02, 0xFF},
                                           {0x04, 0x90, 0x0A, 0x1E}};
         EXPECT_EQ(linked.world.CommandsSent(), expected);
         EXPECT_EQ(linked.world.time.Sleeps(), (std::vector<int>{500, 500}));
         EXPECT_EQ(linked.world.state.RegisterImage[core::kModeControl1], 0x1E);
-        EXPECT_EQ(linked.board->ClockRate(), rate == 32000 ? 0 : rate);
+        EXPECT_EQ(linked.board->ClockRate(), documented.rateHz);
     }
 }
 
