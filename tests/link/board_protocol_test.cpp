@@ -40,20 +40,39 @@ TEST(BoardProtocol, RegisterBlockCarriesSixteenOrSeventeenRegisters) {
     }
 }
 
-TEST(BoardProtocol, EchoIsComparedFromOffset18Only) {
+// The echo is compared from offset 18 (the index of register 8) to the last byte received,
+// 33 on a VMD-A and 35 on a VMD-B. A fault on either side of each end of that range, in a
+// register's read-back or in the reply's bytes themselves, shows where the range lies.
+TEST(BoardProtocol, EchoIsComparedFromOffset18ToTheLastByte) {
     struct Case {
+        const char* name;
+        sim::DacKind dac;
         std::optional<std::uint8_t> faultyRegister;
+        std::optional<std::size_t> faultyReplyByte;
         bool message;
     };
-    // Register 7's value sits at offset 17 and is not compared; register 8's at 19 is.
-    for (const Case c : {Case{std::nullopt, false}, Case{0, false}, Case{7, false}, Case{8, true},
-                         Case{15, true}}) {
-        LinkedBoard linked({.echoFaultRegister = c.faultyRegister});
-        linked.world.state.ChipType = core::kChipVmdA;
+    const Case cases[] = {
+        {"no fault", sim::DacKind::VmdA, std::nullopt, std::nullopt, false},
+        {"register 0", sim::DacKind::VmdA, 0, std::nullopt, false},
+        {"register 7, offset 17", sim::DacKind::VmdA, 7, std::nullopt, false},
+        {"reply offset 17", sim::DacKind::VmdA, std::nullopt, 17, false},
+        {"reply offset 18, the index of register 8", sim::DacKind::VmdA, std::nullopt, 18, true},
+        {"register 8, offset 19", sim::DacKind::VmdA, 8, std::nullopt, true},
+        {"register 15, the last of 34 bytes", sim::DacKind::VmdA, 15, std::nullopt, true},
+        {"reply offset 33, the last of 34", sim::DacKind::VmdA, std::nullopt, 33, true},
+        {"reply offset 35, the last of 36", sim::DacKind::VmdB, std::nullopt, 35, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkedBoard linked({.dac = c.dac,
+                            .echoFaultRegister = c.faultyRegister,
+                            .replyByteFault = c.faultyReplyByte});
+        linked.world.state.ChipType =
+            c.dac == sim::DacKind::VmdB ? core::kChipVmdB : core::kChipVmdA;
         linked.protocol.SendRegisterBlock();
         const std::vector<std::string> expected =
             c.message ? std::vector<std::string>{kI2cTransmitError} : std::vector<std::string>{};
-        EXPECT_EQ(linked.world.messages.Texts(), expected) << int(c.faultyRegister.value_or(255));
+        EXPECT_EQ(linked.world.messages.Texts(), expected);
     }
 }
 

@@ -236,6 +236,19 @@ TEST_F(BoardTest, EchoFaultSpoilsOnlyTheReadBackOfItsRegister) {
     EXPECT_EQ(Exchange({0x04, 0x91, 12, 0})[3], static_cast<std::uint8_t>(~Pattern()[12]));
 }
 
+TEST_F(BoardTest, ReplyByteFaultSpoilsThatByteOfEveryReplyAndNothingElse) {
+    Start({.dac = DacKind::VmdB, .replyByteFault = 18});
+    const Bytes block = Block(Pattern(), 17);
+    const Bytes reply = Exchange(block);
+    ASSERT_EQ(reply.size(), block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const std::uint8_t expected = i == 18 ? static_cast<std::uint8_t>(~block[i]) : block[i];
+        EXPECT_EQ(reply[i], expected) << "offset " << i;
+    }
+    EXPECT_EQ(board_->DacRegisterContents()[8], Pattern()[8]) << "the chip holds what it was sent";
+    EXPECT_EQ(Exchange(kProbe), kProbe) << "a reply too short to reach the byte";
+}
+
 // --- offsets, clock and packets without a reply ----------------------------------------------
 
 TEST_F(BoardTest, OffsetsRequestAnswersWithTheChannelOffsets) {
