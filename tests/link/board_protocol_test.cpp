@@ -30,9 +30,11 @@ TEST(BoardProtocol, RegisterBlockCarriesSixteenOrSeventeenRegisters) {
 
         linked.protocol.SendRegisterBlock();
 
-        EXPECT_EQ(linked.world.CommandsSent(),
-                  std::vector<Bytes>{testing::RegisterBlock(state.RegisterImage, c.count)});
-        EXPECT_EQ(linked.world.time.Sleeps(), std::vector<int>{25});
+        // The echo is read once the board has had 25 ms for the block.
+        EXPECT_EQ(linked.world.Timeline(),
+                  (std::vector<std::string>{
+                      testing::Hex(testing::RegisterBlock(state.RegisterImage, c.count)), "wait 25",
+                      "reply"}));
         EXPECT_TRUE(linked.world.messages.Texts().empty());
         const auto registers = linked.board->DacRegisterContents();
         EXPECT_EQ(registers[15], 7 * 15);
@@ -173,13 +175,14 @@ TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {
 
         linked.protocol.SetBoardSampleRate(rate);
 
-        const std::vector<Bytes> expected{{0x04, 0x90, 0x0A, 0x1F},
-                                          {0x03, 0xFF, 0xFF},
-                                          Bytes(documented.bytes.begin(), documented.bytes.end()),
-                                          {0x02, 0xFF},
-                                          {0x04, 0x90, 0x0A, 0x1E}};
-        EXPECT_EQ(linked.world.CommandsSent(), expected);
-        EXPECT_EQ(linked.world.time.Sleeps(), (std::vector<int>{500, 500}));
+        // The DACs are muted half a second before the clock changes and unmuted half a second
+        // after it.
+        const std::vector<std::string> expected{
+            "04 90 0a 1f", "wait 500",
+            "03 ff ff",    testing::Hex(Bytes(documented.bytes.begin(), documented.bytes.end())),
+            "02 ff",       "wait 500",
+            "04 90 0a 1e"};
+        EXPECT_EQ(linked.world.Timeline(), expected);
         EXPECT_EQ(linked.world.state.RegisterImage[core::kModeControl1], 0x1E);
         EXPECT_EQ(linked.board->ClockRate(), documented.rateHz);
     }

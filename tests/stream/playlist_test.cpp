@@ -366,11 +366,24 @@ TEST(PlaylistStop, MutesAroundTheEndAndKeepsTheUsersMute) {
         world.Add({folder.Wav("stop.wav", SampleFormat::Pcm16, 96000, 2,
                               FramesOfBlocks(kLongTrackBlocks, 96000))});
         world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(WaitFor([&] { return world.state.StreamGo.IsSet(); }));
         world.time.ClearSleeps();
         world.playlist.StopStream();
         EXPECT_FALSE(world.playlist.Running());
         EXPECT_TRUE(world.state.FeederFinished.IsSet());
-        EXPECT_EQ(world.time.Sleeps(), (std::vector<int>{500, 500}));
+        // The stream plays on until the DACs have been muted for half a second, then ends, and
+        // half a second later the DACs get the user's choice back.
+        const std::vector<std::string> timeline = world.Timeline();
+        const auto firstWait = std::find(timeline.begin(), timeline.end(), "wait 500");
+        ASSERT_NE(firstWait, timeline.end());
+        EXPECT_EQ(std::vector<std::string>(firstWait, timeline.end()),
+                  (std::vector<std::string>{"wait 500", "stream", "wait 500",
+                                            userMuted ? "04 90 0a 1f" : "04 90 0a 1e"}));
+        const auto beforeWait =
+            std::find_if(std::make_reverse_iterator(firstWait), timeline.rend(),
+                         [](const std::string& event) { return event != "stream"; });
+        ASSERT_NE(beforeWait, timeline.rend());
+        EXPECT_EQ(*beforeWait, "04 90 0a 1f");
         EXPECT_EQ(world.view.status, "");
         EXPECT_FALSE(world.view.playing);
         EXPECT_EQ(world.control.RegisterImage[core::kModeControl1], 0x1E | (userMuted ? 1 : 0));
