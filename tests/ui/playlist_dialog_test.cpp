@@ -140,12 +140,12 @@ TEST(PlaylistDialog, AClickQueuedDuringATrackChangeChangesNothing) {
     };
     TestFolder folder;
     for (const Case& c :
-         {Case{"Next clicked", 200000, true}, Case{"the track ended", 500, false}}) {
+         {Case{"Next clicked", 100000, true}, Case{"the track ended", 500, false}}) {
         SCOPED_TRACE(c.name);
         DialogWorld world;
         world.toChoose = {
-            folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, c.firstTrackFrames),
-            folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2, 200000)};
+            folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, c.firstTrackFrames),
+            folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
         world.Click({460, 225});  // add
         world.Click({66, 225});   // play
         ASSERT_TRUE(world.dialog->Playlist().Running());
@@ -189,8 +189,8 @@ TEST(PlaylistDialog, ClosedWhileDroppingQueuedInputTheWindowGoesAfterItsHandler)
     owner.Open();
     const QPointer<ui::CPlaylistDlg> dialog = owner.Dialog();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
-    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, 200000),
-                      folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2, 200000)};
+    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, 100000),
+                      folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
     QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {460, 225});  // add
     QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {66, 225});   // play
 
