@@ -3,6 +3,7 @@
 #include "core/control_values.h"
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
+#include "core/stream_registers.h"
 #include "core/user_mute.h"
 #include "stream/streaming_check.h"
 
@@ -432,7 +433,7 @@ void Controller::OnStreamAudio() {
     } else {
         ShowSerialInputNote();
     }
-    ApplyStreamAudioRegisters(m_state.RegisterImage, m_view.IsChecked(IDC_MUTE_DACS));
+    PrepareImageForPlaylist(m_state.RegisterImage, m_view.IsChecked(IDC_MUTE_DACS));
     m_streams.LockSerialFormat();
     RefreshAll();
     m_streams.OpenPlaylist();

@@ -37,10 +37,6 @@ constexpr const PresetRow& RowOf(Preset preset) {
     return kDefault;
 }
 
-// Register 10 while a playlist streams; MuteAll clear.
-constexpr int kStreamAudioModeControl1 = 0x1E;
-constexpr int kHighestDpllBandwidth = 7;
-
 }  // namespace
 
 void ApplyPresetRegisters(ControlState& state, Preset preset, bool userMuted) {
@@ -55,13 +51,6 @@ void ApplyPresetRegisters(ControlState& state, Preset preset, bool userMuted) {
     if (column.volumeConfig)
         state.RegisterImage[kVolumeConfig] = *column.volumeConfig;
     KeepUserMute(state.RegisterImage, userMuted);
-}
-
-void ApplyStreamAudioRegisters(RegisterImage& image, bool userMuted) {
-    WriteField(image, Field::SpdifSelect, 0);
-    WriteField(image, Field::DpllBandwidth, kHighestDpllBandwidth);
-    image[kModeControl1] = kStreamAudioModeControl1;
-    KeepUserMute(image, userMuted);
 }
 
 }  // namespace velmor8::core
