@@ -15,9 +15,9 @@ RULE = sys.argv.pop(1)     # the udev rule, whose identities the scripts must tr
 
 FAKE_UDEVADM = """#!/bin/sh
 echo "$*" >> "$UDEVADM_LOG"
-case "$1 $2" in
-    "control --ping") exit "${PING_STATUS:-0}" ;;
-    "control --reload") exit "${RELOAD_STATUS:-0}" ;;
+case "$*" in
+    "control --timeout=5 --ping") exit "${PING_STATUS:-0}" ;;
+    "control --timeout=5 --reload") exit "${RELOAD_STATUS:-0}" ;;
     trigger*) exit "${TRIGGER_STATUS:-0}" ;;
 esac
 exit 0
@@ -62,7 +62,7 @@ class MaintainerScriptsTest(unittest.TestCase):
         triggers = [f"trigger --action=change --subsystem-match=usb "
                     f"--attr-match=idVendor={vendor} --attr-match=idProduct={product}"
                     for vendor, product in rule_identities()]
-        return ["control --ping", "control --reload"] + triggers
+        return ["control --timeout=5 --ping", "control --timeout=5 --reload"] + triggers
 
     def test_the_rule_is_read_again_and_applied_to_every_identity(self):
         self.assertEqual(len(rule_identities()), 4)
@@ -86,11 +86,11 @@ class MaintainerScriptsTest(unittest.TestCase):
                 self.assertEqual(self.run_script(script, action, CHROOT_STATUS=0), [])
             with self.subTest(script=script, case="no daemon"):
                 self.assertEqual(self.run_script(script, action, PING_STATUS=1),
-                                 ["control --ping"])
+                                 ["control --timeout=5 --ping"])
 
     def test_a_failing_udev_does_not_fail_the_install(self):
         calls = self.run_script("postinst", "configure", RELOAD_STATUS=1)
-        self.assertEqual(calls, ["control --ping", "control --reload"])
+        self.assertEqual(calls, ["control --timeout=5 --ping", "control --timeout=5 --reload"])
         calls = self.run_script("postinst", "configure", TRIGGER_STATUS=1)
         self.assertEqual(calls, self.expected_calls())
 
