@@ -99,6 +99,9 @@ int RunVelmor8(int argc, char** argv) {
             break;
     }
     QApplication application(argc, argv);
+    // The installed desktop entry (packaging/velmor8.desktop) by its name: a Wayland desktop
+    // finds the program's name and icon for its windows through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmor8"));
     // The toolkit has taken its own options (-platform and the like) out by now.
     const ParsedCommandLine parsed =
         ParseCommandLine(ArgumentsAfterProgramName(application.arguments()));
