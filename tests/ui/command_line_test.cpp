@@ -28,6 +28,7 @@ TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
         {{"--simulate=vmd-b"}, DemoBoard::VmdB, "", "", false},
         {{"--simulate=detecting"}, DemoBoard::Detecting, "", "", false},
         {{"--simulate=old-firmware"}, DemoBoard::OldFirmware, "", "", false},
+        {{"--simulate=blank"}, DemoBoard::Blank, "", "", false},
         {{"--simulate=none"}, DemoBoard::None, "", "", false},
         {{"--simulate", "--capture=/tmp/heard", "--trace=/tmp/usb.jsonl"},
          DemoBoard::VmdA,
@@ -86,7 +87,7 @@ TEST(CommandLine, HelpOrVersionIsAnsweredByTheFirstThatAsks) {
 TEST(CommandLine, HelpListsEverySwitchAndVersionNamesTheProgram) {
     const std::string usage = UsageText();
     for (const char* item :
-         {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware", "none",
+         {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware", "blank", "none",
           "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
@@ -108,7 +109,7 @@ TEST(CommandLine, TheManualPageDescribesEveryOptionOfTheHelp) {
          it != std::sregex_iterator(); ++it) {
         items.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
     }
-    EXPECT_EQ(items.size(), 10u);  // five options, five boards
+    EXPECT_EQ(items.size(), 11u);  // five options, six boards
     for (const std::string& item : items)
         EXPECT_NE(page.find(item), std::string::npos) << item;
 }

@@ -9,22 +9,13 @@
 
 #include "core/main_window_ids.h"
 #include "tests/firmware/downloader_world.h"
+#include "tests/ui/upgrade_steps.h"
 #include "tests/ui/window_world.h"
 #include "ui/downloader_dialog.h"
 #include "ui/window_events.h"
 
 namespace velmor8::testing {
 namespace {
-
-class ScriptedChooser final : public ui::FirmwareFileChooser {
-public:
-    std::optional<std::filesystem::path> Choose(QWidget&) override {
-        ++asked;
-        return next;
-    }
-    std::optional<std::filesystem::path> next;
-    int asked = 0;
-};
 
 struct UpgradeWorld : WindowWorld {
     std::filesystem::path WriteFile(const std::string& name, const Bytes& bytes) {
@@ -39,19 +30,6 @@ struct UpgradeWorld : WindowWorld {
         ids.push_back(board.bus.Plug(bridge));
         return bridge;
     }
-    // Runs the downloader's part of a flow as the user would, once it is shown.
-    void WhenDownloaderShows(std::function<void(ui::CDownloaderDlg&)> steps) {
-        QTimer::singleShot(0, [steps] {
-            auto* dialog = dynamic_cast<ui::CDownloaderDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            steps(*dialog);
-        });
-    }
-    static void RunToEnd(ui::CDownloaderDlg& dialog) {
-        dialog.StartButton().click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Busy(); }, 20000));
-    }
-
     ScriptedChooser chooser;
     std::vector<sim::DeviceId> ids;
 };
@@ -88,7 +66,7 @@ TEST(FirmwareUpgradeTest, RefusedFilesEndTheFlowWithTheirMessageAndANewAttemptWo
 
     world.chooser.next = world.WriteFile("good.iic", Bytes{0xC2});
     bool shown = false;
-    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+    WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
         shown = true;
         dialog.CloseButton().click();
     });
@@ -135,9 +113,9 @@ TEST(FirmwareUpgradeTest, AnOldBoardIsUpgradedEndToEnd) {
     world.chooser.next = world.WriteFile("velmor8.iic", image);
     world.board.messages.AnswerNext(true);
     sim::DeviceId afterPowerCycle = 0;
-    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+    WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
         EXPECT_EQ(dialog.Model().Rows()[0].status, "Old velmor8");
-        UpgradeWorld::RunToEnd(dialog);
+        RunToEnd(dialog);
         EXPECT_EQ(dialog.Model().Rows()[0].status, "Finished, need power cycle");
         afterPowerCycle = world.board.bus.Replug(world.ids[0]);
         WindowWorld::DeliverPostedEvents();
