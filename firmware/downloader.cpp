@@ -88,10 +88,7 @@ std::size_t ReadEeprom(Control& control, std::size_t address, std::span<std::uin
 }  // namespace
 
 Downloader::Downloader(link::UsbBackend& usb, FirmwareFile file, ReportChannel& reports)
-    : m_reports(reports),
-      m_device(usb),
-      m_file(std::move(file.bytes)),
-      m_readBack(m_file.size()) {}
+    : m_reports(reports), m_device(usb), m_file(std::move(file.bytes)), m_readBack(m_file.size()) {}
 
 Downloader::~Downloader() {
     m_stopRequested.store(true, std::memory_order_release);
@@ -150,15 +147,15 @@ void Downloader::OnReport(const DownloadReport& report) {
             break;
         case ReportKind::EepromNotFound:
             row.state = RowState::EepromNotFound;
-            row.status = "Failed: EEPROM not found";
+            row.status = kEepromNotFoundText;
             break;
         case ReportKind::VerificationFailed:
             row.state = RowState::VerificationFailed;
-            row.status = "Failed: error in firmware verification";
+            row.status = kVerificationFailedText;
             break;
         case ReportKind::Finished:
             row.state = RowState::Finished;
-            row.status = "Finished, need power cycle";
+            row.status = kFinishedText;
             break;
         case ReportKind::RunEnded:
             break;
@@ -224,8 +221,7 @@ void Downloader::LoadAndStartLoader(Control& control, int row) {
     SetCpu(control, kCpuHeld);
     const std::span<const LoaderRecord> records = LoaderImage();
     for (std::size_t k = 0; k < records.size(); ++k) {
-        LoadRam(control, static_cast<std::uint16_t>(records[k].address & 0xFFFF),
-                records[k].bytes);
+        LoadRam(control, static_cast<std::uint16_t>(records[k].address & 0xFFFF), records[k].bytes);
         Progress(row, static_cast<int>(k));
     }
     SetCpu(control, kCpuRunning);
