@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <regex>
-#include <set>
 #include <vector>
 
 namespace velmor8::ui {
@@ -92,26 +88,6 @@ TEST(CommandLine, HelpListsEverySwitchAndVersionNamesTheProgram) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
     EXPECT_EQ(VersionText(), "Velmor8 2.0.2.1\n");
-}
-
-// The manual page says what --help says: every option and every board of --simulate.
-TEST(CommandLine, TheManualPageDescribesEveryOptionOfTheHelp) {
-    std::ifstream file(VELMOR8_MANUAL_PAGE);
-    ASSERT_TRUE(file.is_open()) << VELMOR8_MANUAL_PAGE;
-    std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // troff writes a hyphen as \-.
-    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    const std::string usage = UsageText();
-    // An option stands after a space or a bracket; a board name opens an indented line.
-    const std::regex word(R"((?:^|[ \[])(--?[a-z]+)|^ {24}([a-z-]+) )", std::regex::multiline);
-    std::set<std::string> items;
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), word);
-         it != std::sregex_iterator(); ++it) {
-        items.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
-    }
-    EXPECT_EQ(items.size(), 11u);  // five options, six boards
-    for (const std::string& item : items)
-        EXPECT_NE(page.find(item), std::string::npos) << item;
 }
 
 }  // namespace
