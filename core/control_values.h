@@ -10,9 +10,13 @@ namespace velmor8::core {
 // Attenuation register of one channel from its slider position and the board's offset.
 // The result is stored unclamped; a transfer carries its low byte.
 int VolumeRegister(int trimPosition, int channelOffset);
+// Registers 0 to 7 from TrimPosition and ChannelOffset, whatever the mute.
+void ComputeVolumeRegisters(ControlState& state);
 
 // The threshold slider runs 1..255 and holds twice the threshold.
-constexpr int AutomuteThresholdFromSlider(int sliderPosition) { return sliderPosition / 2; }
+constexpr int AutomuteThresholdFromSlider(int sliderPosition) {
+    return sliderPosition / 2;
+}
 constexpr int ThresholdSliderPosition(const RegisterImage& image) {
     return 2 * ReadField(image, Field::AutomuteThreshold);
 }
