@@ -49,6 +49,9 @@ inline persist::ConfigRecord EarlierSettings() {
     return record;
 }
 
+// The tone's rate list, top entry.
+inline constexpr int k192kToneIndex = 0;
+
 // Controls that follow the board: enabled while a board with a known DAC is connected,
 // disabled otherwise.
 inline constexpr int kBoardControlSample[] = {core::IDC_STREAM_TONE,    core::IDC_STREAM_AUDIO,
@@ -198,6 +201,36 @@ public:
         const sim::DacRegisters dac = board->DacRegisterContents();
         for (int r = 0; r < 16; ++r)
             EXPECT_EQ(dac[r], state.RegisterImage[r] & 0xFF) << "register " << r;
+    }
+
+    // The board plays the tone at this rate: a whole ring's worth has gone through.
+    bool PlaysAt(int rate) {
+        return WaitFor([&] {
+            const sim::DrainCounts counts = sink->Counts();
+            return counts.rateHz == rate && counts.transfersCompleted >= stream::kStreamBlockCount;
+        });
+    }
+
+    // After the tone's stream has ended for good, nothing of it is left running.
+    void ExpectStreamEnded() {
+        EXPECT_FALSE(streamState.ToneRunning.IsSet());
+        EXPECT_TRUE(streamState.FeederFinished.IsSet());
+        EXPECT_TRUE(streamState.SenderFinished.IsSet());
+        EXPECT_TRUE(
+            sink->WaitUntilIdle(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)));
+    }
+
+    // The board plugged in again connects with the image and plays a tone at 192 kHz once
+    // more; then the program ends with the settings saved.
+    void ExpectTheBoardStreamsAgain(const core::RegisterImage& image) {
+        ExpectTheBoardComesBackWith(image);
+        controller->OnStreamTone();
+        tone->SelectRate(k192kToneIndex);
+        EXPECT_TRUE(PlaysAt(192000));
+        tone->Close();
+        ExpectStreamEnded();
+        ExpectAChangeGoesThrough(170);
+        ExpectSettingsIntactAfterShutdown();
     }
 
     // Shutdown, then the file: exactly one record, whole, of what the program last held.

@@ -1,0 +1,167 @@
+// Streams through libusb's asynchronous bulk transfers to the board model, which plays them at
+// the real byte rate: a 192 kHz tone for ten seconds and a 44.1 kHz playlist track, without an
+// underrun and with the audio bit-exact; and the cable pulled in the middle of the tone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "stream/playlist.h"
+#include "stream/tone_table.h"
+#include "tests/stream/playlist_world.h"
+#include "tests/stream/test_wav_files.h"
+#include "tests/usbfs/usbfs_world.h"
+
+namespace velmor8::testing::usbfs {
+namespace {
+
+constexpr int k192k = 192000;
+constexpr int kToneSeconds = 10;
+
+// The tone the generator plays now, each entry as it goes out on all eight channels.
+std::vector<std::int32_t> PlayedTone(const stream::ToneGenerator& tone, int rate) {
+    auto table = std::make_unique<stream::ToneTable>();
+    stream::FillToneTable(*table, rate, tone.Frequencies()[0]);
+    const int bits = stream::kToneWordBits[static_cast<std::size_t>(tone.WordBitsIndex())];
+    std::vector<std::int32_t> played;
+    for (int i = 0; i < table->length; ++i) {
+        played.push_back(stream::AlignToneSample(table->entries[static_cast<std::size_t>(i)],
+                                                 tone.AlignmentIndex(), bits));
+    }
+    return played;
+}
+
+// Listens to a second of the tone at a time: every frame heard must be the next entry of the
+// tone, round and round, on every channel. (The few frames between two seconds are not
+// kept; that every byte played in time is the underrun count's business.)
+void ExpectTheToneFor(FaultWorld& world, int seconds) {
+    const std::vector<std::int32_t> tone = PlayedTone(*world.tone, k192k);
+    const auto second = static_cast<std::size_t>(k192k);
+    const std::uint64_t bytesPerSecond = std::uint64_t{64} * k192k;
+    for (int s = 0; s < seconds; ++s) {
+        SCOPED_TRACE(s);
+        world.sink->Heard().Record(second);
+        const std::uint64_t from = world.sink->Counts().bytesConsumed;
+        ASSERT_TRUE(WaitFor(
+            [&] { return world.sink->Counts().bytesConsumed >= from + bytesPerSecond + 64; }));
+        const std::vector<sim::Frame> heard = world.sink->Heard().RecordedFrames();
+        ASSERT_EQ(heard.size(), second);
+        // Where in the table the second began: the table's periods differ in their last bits,
+        // so a whole table's length must match.
+        const auto matchesFrom = [&](std::size_t phase) {
+            for (std::size_t f = 0; f < tone.size(); ++f) {
+                if (heard[f][0] != tone[(phase + f) % tone.size()])
+                    return false;
+            }
+            return true;
+        };
+        std::size_t phase = 0;
+        while (phase < tone.size() && !matchesFrom(phase))
+            ++phase;
+        ASSERT_LT(phase, tone.size()) << "what was heard is not the tone";
+        for (std::size_t f = 0; f < heard.size(); ++f) {
+            const std::int32_t expected = tone[(phase + f) % tone.size()];
+            for (std::size_t channel = 0; channel < heard[f].size(); ++channel)
+                ASSERT_EQ(heard[f][channel], expected) << "frame " << f << " channel " << channel;
+        }
+    }
+}
+
+TEST(LibusbStream, A192kHzToneForTenSecondsPlaysBitExactWithoutAnUnderrun) {
+    UsbfsWorld usbfs;
+    FaultWorld& world = usbfs.world;
+    usbfs.Start();
+    world.controller->OnStreamTone();
+    world.tone->SelectRate(k192kToneIndex);
+    ASSERT_TRUE(world.PlaysAt(k192k));
+
+    ExpectTheToneFor(world, kToneSeconds);
+    EXPECT_EQ(world.sink->Counts().underruns, 0u);
+    world.tone->Close();
+    world.ExpectStreamEnded();
+    EXPECT_TRUE(world.messages.Texts().empty());
+    world.ExpectAChangeGoesThrough(170);
+    world.ExpectSettingsIntactAfterShutdown();
+}
+
+TEST(LibusbStream, APlaylistTrackAt44kHzPlaysBitExactWithoutAnUnderrun) {
+    constexpr int kRate = 44100;
+    constexpr std::int64_t kFrames = 4 * kRate;
+    TestFolder folder;
+    UsbfsWorld usbfs;
+    FaultWorld& world = usbfs.world;
+    usbfs.Start();
+    RecordingPlaylistView view;
+    stream::SharedValue forceTwoChannel{0};
+    std::atomic<int> tracksEnded = 0;
+    stream::Playlist playlist{{world.streamState, world.state, world.controller->Protocol(),
+                               world.time, world.messages, view, forceTwoChannel,
+                               [&] { ++tracksEnded; }}};
+    view.toChoose = {folder.Wav("track.wav", SampleFormat::Pcm24, kRate, 2, kFrames)};
+    playlist.AddFiles();
+    world.sink->Heard().Record(static_cast<std::size_t>(2 * kFrames));
+
+    playlist.PlayCurrentTrack();
+    ASSERT_TRUE(WaitFor([&] { return tracksEnded.load() == 1; }));
+    playlist.StopStream();
+    ASSERT_TRUE(world.sink->WaitUntilIdle(std::chrono::seconds(30)));
+
+    // The track from its first frame: at least all of it but the blocks still in the ring
+    // when it ended, each stereo frame on the four pairs of channels.
+    const std::vector<sim::Frame> heard = world.sink->Heard().RecordedFrames();
+    const auto whole = static_cast<std::size_t>(kFrames);
+    const std::size_t atLeast = whole - 33 * stream::FramesPerBlock(kRate);
+    ASSERT_GE(heard.size(), atLeast);
+    for (std::size_t f = 0; f < std::min(heard.size(), whole); ++f) {
+        if (f >= atLeast && heard[f] == sim::Frame{})
+            break;  // the rest of the track never left the ring
+        for (std::size_t channel = 0; channel < heard[f].size(); ++channel) {
+            ASSERT_EQ(heard[f][channel],
+                      TestSample(SampleFormat::Pcm24, static_cast<std::int64_t>(f),
+                                 static_cast<int>(channel % 2)))
+                << "frame " << f << " channel " << channel;
+        }
+    }
+    EXPECT_EQ(world.sink->Counts().underruns, 0u) << world.sink->Counts().underrunTime.count();
+    EXPECT_TRUE(world.messages.Texts().empty());
+}
+
+TEST(LibusbStream, AnUnplugInTheMiddleOfTheToneEndsItsTransfersAndAReplugPlaysAgain) {
+    UsbfsWorld usbfs;
+    FaultWorld& world = usbfs.world;
+    usbfs.Start();
+    world.controller->OnStreamTone();
+    world.tone->SelectRate(k192kToneIndex);
+    ASSERT_TRUE(world.PlaysAt(k192k));
+    const core::RegisterImage image = world.state.RegisterImage;
+    const std::size_t mark = world.TraceMark();
+
+    world.UnplugBoard();
+    // Every stream transfer in flight ended with "no device", and nothing reached the board
+    // after them: the sender stopped submitting.
+    std::size_t gone = 0;
+    const std::vector<sim::TraceEntry> entries = world.bus.Trace().Entries();
+    for (std::size_t i = mark; i < entries.size(); ++i) {
+        if (entries[i].endpoint != sim::kStreamEndpoint)
+            continue;
+        if (entries[i].status == link::TransferStatus::Completed) {
+            EXPECT_EQ(gone, 0u) << "a block played after the unplug";
+        } else {
+            EXPECT_EQ(entries[i].status, link::TransferStatus::NoDevice);
+            ++gone;
+        }
+    }
+    EXPECT_GT(gone, 0u);
+    EXPECT_TRUE(WaitFor([&] { return world.streamState.SenderFinished.IsSet(); }));
+
+    world.DeliverDeviceChanges();
+    world.ExpectStreamEnded();
+    world.ExpectNoBoard();
+    EXPECT_EQ(world.state.RegisterImage, image);
+    EXPECT_TRUE(world.messages.Texts().empty());
+    world.ExpectTheBoardStreamsAgain(image);
+}
+
+}  // namespace
+}  // namespace velmor8::testing::usbfs
