@@ -156,6 +156,17 @@ public:
         return blocks;
     }
 
+    // How the last transfer on this endpoint ended, as the board's side of the bus saw it.
+    link::TransferStatus LastStatusOn(std::uint8_t endpoint) {
+        const std::vector<sim::TraceEntry> entries = bus.Trace().Entries();
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (entry->endpoint == endpoint)
+                return entry->status;
+        }
+        ADD_FAILURE() << "no transfer on endpoint " << int{endpoint};
+        return link::TransferStatus::Pending;
+    }
+
     void ExpectNoBoard() {
         EXPECT_FALSE(controller->IsConnected());
         EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), kNoBoardLine);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "sim/emulated_transfer.h"
+#include "tests/usbfs/skipping_clock.h"
 
 namespace velmor8::testing::usbfs {
 namespace {
@@ -358,6 +359,8 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
             return;
     }
 
+    // Asked before the lock is taken: the attachment's lock comes first where both are held.
+    const bool frozen = attachment->Frozen(endpoint);
     {
         std::lock_guard lock(mutex);
         OpenFile& file = files[client];
@@ -376,7 +379,9 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
         const std::weak_ptr<State> self = weak_from_this();
         const std::weak_ptr<Urb> weakUrb = urb;
         urb->transfer = std::make_shared<sim::EmulatedTransfer>(
-            attachment->Trace(), attachment->Id(), endpoint, setup, data, [self, weakUrb] {
+            attachment->Trace(), attachment->Id(), endpoint, setup, data, [self, weakUrb, frozen] {
+                if (frozen)
+                    FrozenTransferEnds();
                 const std::shared_ptr<State> state = self.lock();
                 const std::shared_ptr<Urb> ended = weakUrb.lock();
                 if (state && ended)
@@ -384,6 +389,8 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
             });
         file.inFlight.push_back(urb);
     }
+    if (frozen)
+        FrozenTransferBegins();
     attachment->Submit(urb->transfer);
     Answer(client, 0);
 }
@@ -612,6 +619,7 @@ void UsbfsNode::State::SynchronousTransfer(UMockdevIoctlClient* client, bool con
         Answer(client, -1, EFAULT);
         return;
     }
+    const bool frozen = attachment->Frozen(endpoint);
     {
         std::lock_guard lock(mutex);
         OpenFile& file = files[client];
@@ -626,7 +634,9 @@ void UsbfsNode::State::SynchronousTransfer(UMockdevIoctlClient* client, bool con
         const std::weak_ptr<Request> weakRequest = request;
         request->transfer = std::make_shared<sim::EmulatedTransfer>(
             attachment->Trace(), attachment->Id(), endpoint, setup, request->buffer.Bytes(),
-            [self, weakRequest] {
+            [self, weakRequest, frozen] {
+                if (frozen)
+                    FrozenTransferEnds();
                 const std::shared_ptr<State> state = self.lock();
                 const std::shared_ptr<Request> ended = weakRequest.lock();
                 if (state && ended)
@@ -634,6 +644,8 @@ void UsbfsNode::State::SynchronousTransfer(UMockdevIoctlClient* client, bool con
             });
         file.requests.push_back(request);
     }
+    if (frozen)
+        FrozenTransferBegins();
     attachment->Submit(request->transfer);
 }
 
