@@ -131,6 +131,7 @@ struct UsbfsNode::State : std::enable_shared_from_this<State> {
         std::vector<std::shared_ptr<Urb>> inFlight;
         std::deque<std::shared_ptr<Urb>> reapable;
         std::vector<std::shared_ptr<Request>> requests;
+        bool used = false;           // it has asked something
         bool waitingInReap = false;  // a blocking REAPURB waits for the next URB to end
         bool claimed = false;
         std::size_t readOffset = 0;
@@ -161,6 +162,7 @@ struct UsbfsNode::State : std::enable_shared_from_this<State> {
     bool OnIoctl(UMockdevIoctlClient* client);
     bool OnRead(UMockdevIoctlClient* client);
     void OnOpened(UMockdevIoctlClient* client);
+    void NoteUse(UMockdevIoctlClient* client);
     void OnClosed(UMockdevIoctlClient* client);
 
     void SubmitUrb(UMockdevIoctlClient* client);
@@ -202,6 +204,7 @@ struct UsbfsNode::State : std::enable_shared_from_this<State> {
 };
 
 bool UsbfsNode::State::OnIoctl(UMockdevIoctlClient* client) {
+    NoteUse(client);
     const gulong request = umockdev_ioctl_client_get_request(client);
     // Reaping goes on after the unplug, so that what ended can still be collected; everything
     // else ends there.
@@ -281,6 +284,7 @@ bool UsbfsNode::State::OnIoctl(UMockdevIoctlClient* client) {
 }
 
 bool UsbfsNode::State::OnRead(UMockdevIoctlClient* client) {
+    NoteUse(client);
     UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
     std::lock_guard lock(mutex);
     OpenFile& file = files[client];
@@ -296,7 +300,17 @@ bool UsbfsNode::State::OnRead(UMockdevIoctlClient* client) {
 void UsbfsNode::State::OnOpened(UMockdevIoctlClient* client) {
     std::lock_guard lock(mutex);
     files.try_emplace(client);
-    ++opens;
+}
+
+// A file counts as opened once it asks something: umockdev announces a client also for an
+// open that the file's mode then refuses.
+void UsbfsNode::State::NoteUse(UMockdevIoctlClient* client) {
+    std::lock_guard lock(mutex);
+    OpenFile& file = files[client];
+    if (!file.used) {
+        file.used = true;
+        ++opens;
+    }
 }
 
 // As the kernel does when a file is closed: its URBs are killed and its claim let go.

@@ -55,7 +55,7 @@ public:
     // What tests look at; safe from any thread.
     // The driver bound to interface 0 now: "usbfs" while an open file holds the claim.
     std::optional<std::string> Driver() const;
-    // Files opened on the node so far.
+    // Files opened on the node so far (that asked it anything).
     int Opens() const;
 
 private:
