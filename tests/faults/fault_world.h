@@ -114,8 +114,8 @@ public:
     void UnplugBoard() {
         AfterTheEvent([&] { ASSERT_TRUE(bus.Unplug(boardId)); });
     }
-    // Makes a change on the bus that the program hears of, and returns once the window's
-    // event for it is queued.
+    // Makes a change on the bus that the program hears of (a plug or an unplug), and returns
+    // once the window's event for it is queued.
     template <typename Change>
     void AfterTheEvent(const Change& change) {
         const int seen = m_eventsPosted;
