@@ -13,6 +13,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/thread_priority.h"
 #include "sim/emulated_transfer.h"
 #include "tests/usbfs/skipping_clock.h"
 
@@ -204,6 +205,14 @@ struct UsbfsNode::State : std::enable_shared_from_this<State> {
 };
 
 bool UsbfsNode::State::OnIoctl(UMockdevIoctlClient* client) {
+    // umockdev's worker stands for the kernel, which carries out a program's requests in the
+    // program's own thread and at its priority: the stream sender's is time-critical, and a
+    // worker left at an ordinary priority on a busy machine falls behind the board.
+    thread_local const bool kernelPriority = [] {
+        platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
+        return true;
+    }();
+    static_cast<void>(kernelPriority);
     NoteUse(client);
     const gulong request = umockdev_ioctl_client_get_request(client);
     // Reaping goes on after the unplug, so that what ended can still be collected; everything

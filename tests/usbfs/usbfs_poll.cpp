@@ -84,6 +84,10 @@ int PollWithNodes(pollfd* fds, nfds_t count, int timeout) {
     bool anyNode = false;
     for (nfds_t i = 0; i < count; ++i) {
         asked[i] = fds[i];
+        // libusb waits on a device node for POLLOUT (usbfs's "a URB is reapable"); what asks
+        // for POLLIN only (GLib's worker, udev monitors) is never a node.
+        if ((fds[i].events & POLLOUT) == 0)
+            continue;
         nodes[i] = NodeBehind(fds[i].fd);
         if (nodes[i]) {
             asked[i] = {nodes[i]->WakeFd(), POLLIN, 0};
