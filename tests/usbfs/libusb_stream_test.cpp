@@ -85,7 +85,7 @@ void ExpectTheToneFor(FaultWorld& world, int seconds) {
     }
 }
 
-TEST(LibusbStream, A192kHzToneForTenSecondsPlaysBitExactWithoutAnUnderrun) {
+TEST(LibusbRealTimeStream, A192kHzToneForTenSecondsPlaysBitExactWithoutAnUnderrun) {
     UsbfsWorld usbfs;
     FaultWorld& world = usbfs.world;
     usbfs.Start();
@@ -102,7 +102,7 @@ TEST(LibusbStream, A192kHzToneForTenSecondsPlaysBitExactWithoutAnUnderrun) {
     world.ExpectSettingsIntactAfterShutdown();
 }
 
-TEST(LibusbStream, APlaylistTrackAt44kHzPlaysBitExactWithoutAnUnderrun) {
+TEST(LibusbRealTimeStream, APlaylistTrackAt44kHzPlaysBitExactWithoutAnUnderrun) {
     constexpr int kRate = 44100;
     constexpr std::int64_t kFrames = 4 * kRate;
     TestFolder folder;
