@@ -1,6 +1,7 @@
-// A firmware upgrade through real libusb control transfers: an old-firmware board and a blank
-// bridge get our loader into RAM and the file into their EEPROMs, with the same requests as on
-// the emulated bus; power-cycled, they boot the new image and the program connects.
+// A firmware upgrade through real libusb control transfers: an old-firmware board, a blank
+// bridge and a board with current firmware get our loader into RAM and the file into their
+// EEPROMs, with the same requests as on the emulated bus; power-cycled, they boot the new
+// image and the program connects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,11 +34,12 @@ std::vector<std::string> VendorRequests(sim::EmulatedBus& bus) {
     return requests;
 }
 
-TEST(LibusbFirmware, AnOldBoardAndABlankBridgeAreProgrammedAndBootTheNewImageAfterAPowerCycle) {
+TEST(LibusbFirmware, OldNewAndBlankBridgesAreProgrammedAndBootTheNewImageAfterAPowerCycle) {
     // Longer than one control transfer may carry on Linux, so it moves in pieces.
     const Bytes file = CurrentFirmwareImage(10'000);
     const std::vector<sim::BridgeOptions> bridges{DownloaderWorld::Booting(0x0908, 0x7211),
-                                                  sim::BridgeOptions{}};
+                                                  sim::BridgeOptions{},
+                                                  DownloaderWorld::Booting(0x0908, 0x7215)};
 
     // The same run on the emulated bus.
     DownloaderWorld emulated;
@@ -56,21 +58,26 @@ TEST(LibusbFirmware, AnOldBoardAndABlankBridgeAreProgrammedAndBootTheNewImageAft
         plugged.push_back(std::make_shared<sim::Fx2Bridge>(options));
         ids.push_back(world.bus.Plug(plugged.back()));
     }
+    // The window connects to the board with current firmware and asks nothing about the old
+    // one; its "Firmware" button opens the downloader.
     usbfs.Start();
-    world.ExpectNoBoard();
-    EXPECT_EQ(world.view.m_oldFirmwarePosts, 1);
+    world.ExpectBoardWithKnownDac();
+    EXPECT_EQ(world.view.m_oldFirmwarePosts, 0);
 
     ReportPump pump;
     {
         firmware::Downloader downloader(*usbfs.libusb, firmware::FirmwareFile{file}, pump);
         downloader.FillList();
-        ASSERT_EQ(downloader.Count(), 2);
+        ASSERT_EQ(downloader.Count(), 3);
         EXPECT_EQ(downloader.Rows()[0].status, "Old velmor8");
         EXPECT_EQ(downloader.Rows()[0].name, "Velmor8");
         EXPECT_EQ(downloader.Rows()[1].status, "Blank");
+        EXPECT_EQ(downloader.Rows()[2].status, "Running velmor8");
+        // The running board's version, from its string descriptor through libusb.
+        EXPECT_EQ(downloader.Rows()[2].version, "1.0");
         ASSERT_TRUE(downloader.Start());
         pump.RunToEnd(downloader);
-        for (int row = 0; row < 2; ++row) {
+        for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(downloader.Rows()[row].status, "Finished, need power cycle") << row;
             EXPECT_EQ(downloader.Rows()[row].status, emulatedRun->Rows()[row].status) << row;
         }
@@ -86,9 +93,10 @@ TEST(LibusbFirmware, AnOldBoardAndABlankBridgeAreProgrammedAndBootTheNewImageAft
         EXPECT_TRUE(std::equal(file.begin(), file.end(), cells.begin()));
     }
 
-    // The window looks again once the dialog has closed: the bridges still run the loader.
+    // The window connects again once the dialog has closed: the bridges run the loader until
+    // they are power-cycled, so the board's DAC does not answer.
     world.controller->ReconnectBoard();
-    world.ExpectNoBoard();
+    EXPECT_EQ(world.view.Text(core::IDC_STATUS_LINE), kDetectingLine);
 
     // Power-cycled one after the other, each bridge leaves and comes back as the board with
     // current firmware; the window, idle, handles each event as it comes.

@@ -144,38 +144,47 @@ TEST(LibusbRealTimeStream, APlaylistTrackAt44kHzPlaysBitExactWithoutAnUnderrun) 
     EXPECT_TRUE(world.messages.Texts().empty());
 }
 
+// On a host controller of today and on an older one, which has libusb split each block into
+// URBs of 16 KiB and the rest.
 TEST(LibusbStream, AnUnplugInTheMiddleOfTheToneEndsItsTransfersAndAReplugPlaysAgain) {
-    UsbfsWorld usbfs;
-    FaultWorld& world = usbfs.world;
-    usbfs.Start();
-    world.controller->OnStreamTone();
-    world.tone->SelectRate(k192kToneIndex);
-    ASSERT_TRUE(world.PlaysAt(k192k));
-    const core::RegisterImage image = world.state.RegisterImage;
-    const std::size_t mark = world.TraceMark();
+    for (const std::uint32_t host : {kModernHostCapabilities, kOlderHostCapabilities}) {
+        SCOPED_TRACE(host);
+        UsbfsWorld usbfs({}, {.capabilities = host, .kernelDrivers = {}});
+        FaultWorld& world = usbfs.world;
+        usbfs.Start();
+        world.controller->OnStreamTone();
+        world.tone->SelectRate(k192kToneIndex);
+        ASSERT_TRUE(world.PlaysAt(k192k));
+        const core::RegisterImage image = world.state.RegisterImage;
+        const std::size_t mark = world.TraceMark();
 
-    world.UnplugBoard();
-    // Every stream transfer in flight ended with "no device" (those that played to their end
-    // as the cable came out completed).
-    std::size_t gone = 0;
-    const std::vector<sim::TraceEntry> entries = world.bus.Trace().Entries();
-    for (std::size_t i = mark; i < entries.size(); ++i) {
-        if (entries[i].endpoint != sim::kStreamEndpoint)
-            continue;
-        if (entries[i].status != link::TransferStatus::Completed) {
-            EXPECT_EQ(entries[i].status, link::TransferStatus::NoDevice);
-            ++gone;
+        world.UnplugBoard();
+        // Every stream transfer in flight ended with "no device" (those that played to their
+        // end as the cable came out completed).
+        std::size_t gone = 0;
+        const std::vector<sim::TraceEntry> entries = world.bus.Trace().Entries();
+        for (std::size_t i = mark; i < entries.size(); ++i) {
+            if (entries[i].endpoint != sim::kStreamEndpoint)
+                continue;
+            EXPECT_EQ(entries[i].lengthRequested, host == kModernHostCapabilities
+                                                      ? stream::kStreamBlockBytes
+                                                  : entries[i].lengthRequested == 16384 ? 16384u
+                                                                                        : 8192u);
+            if (entries[i].status != link::TransferStatus::Completed) {
+                EXPECT_EQ(entries[i].status, link::TransferStatus::NoDevice);
+                ++gone;
+            }
         }
-    }
-    EXPECT_GT(gone, 0u);
-    EXPECT_TRUE(WaitFor([&] { return world.streamState.SenderFinished.IsSet(); }));
+        EXPECT_GT(gone, 0u);
+        EXPECT_TRUE(WaitFor([&] { return world.streamState.SenderFinished.IsSet(); }));
 
-    world.DeliverDeviceChanges();
-    world.ExpectStreamEnded();
-    world.ExpectNoBoard();
-    EXPECT_EQ(world.state.RegisterImage, image);
-    EXPECT_TRUE(world.messages.Texts().empty());
-    world.ExpectTheBoardStreamsAgain(image);
+        world.DeliverDeviceChanges();
+        world.ExpectStreamEnded();
+        world.ExpectNoBoard();
+        EXPECT_EQ(world.state.RegisterImage, image);
+        EXPECT_TRUE(world.messages.Texts().empty());
+        world.ExpectTheBoardStreamsAgain(image);
+    }
 }
 
 }  // namespace
