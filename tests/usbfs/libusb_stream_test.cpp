@@ -17,17 +17,17 @@ namespace velmor8::testing::usbfs {
 namespace {
 
 constexpr int k192k = 192000;
-constexpr int kToneSeconds = 10;
 
 // Under a sanitizer every thread here runs several times slower, umockdev's worker (the mock's
 // kernel) too, which then no longer carries a 192 kHz stream in real time. The audio must
-// still arrive whole and bit-exact; the real-time figure is the normal build's, and the
-// benchmark's.
+// still arrive whole and bit-exact, and a few seconds of it show that; the ten seconds in real
+// time are the normal build's, and the benchmark's.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kInRealTime = false;
 #else
 constexpr bool kInRealTime = true;
 #endif
+constexpr int kToneSeconds = kInRealTime ? 10 : 2;
 
 void ExpectNoUnderrun(const sim::DrainingStreamSink& sink) {
     if (kInRealTime) {
