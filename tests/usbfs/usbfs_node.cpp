@@ -333,6 +333,8 @@ void UsbfsNode::State::OnClosed(UMockdevIoctlClient* client) {
         for (const std::shared_ptr<Urb>& urb : found->second.inFlight)
             ending.push_back(urb->transfer);
         files.erase(found);
+        // What it left unreaped goes with it.
+        UpdateReadiness();
     }
     for (const std::shared_ptr<sim::EmulatedTransfer>& transfer : ending)
         transfer->Cancel();
