@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "stream/playlist.h"
@@ -158,25 +159,24 @@ TEST(LibusbStream, AnUnplugInTheMiddleOfTheToneEndsItsTransfersAndAReplugPlaysAg
         const core::RegisterImage image = world.state.RegisterImage;
         const std::size_t mark = world.TraceMark();
 
+        link::CUsbEndpoint& streamEndpoint = *world.controller->Protocol().Endpoints().stream;
         world.UnplugBoard();
-        // Every stream transfer in flight ended with "no device" (those that played to their
-        // end as the cable came out completed).
-        std::size_t gone = 0;
+        // The sender learned from its transfers that the board has gone ("no device") and
+        // stopped; at the board, what was in flight ended so too, or had played to its end.
+        EXPECT_TRUE(WaitFor([&] { return world.streamState.SenderFinished.IsSet(); }));
+        EXPECT_TRUE(streamEndpoint.DeviceGone());
         const std::vector<sim::TraceEntry> entries = world.bus.Trace().Entries();
-        for (std::size_t i = mark; i < entries.size(); ++i) {
+        const std::set<std::size_t> pieces = host == kModernHostCapabilities
+                                                 ? std::set<std::size_t>{stream::kStreamBlockBytes}
+                                                 : std::set<std::size_t>{16384, 8192};
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].endpoint != sim::kStreamEndpoint)
                 continue;
-            EXPECT_EQ(entries[i].lengthRequested, host == kModernHostCapabilities
-                                                      ? stream::kStreamBlockBytes
-                                                  : entries[i].lengthRequested == 16384 ? 16384u
-                                                                                        : 8192u);
-            if (entries[i].status != link::TransferStatus::Completed) {
+            EXPECT_TRUE(pieces.contains(entries[i].lengthRequested)) << entries[i].lengthRequested;
+            if (i >= mark && entries[i].status != link::TransferStatus::Completed) {
                 EXPECT_EQ(entries[i].status, link::TransferStatus::NoDevice);
-                ++gone;
             }
         }
-        EXPECT_GT(gone, 0u);
-        EXPECT_TRUE(WaitFor([&] { return world.streamState.SenderFinished.IsSet(); }));
 
         world.DeliverDeviceChanges();
         world.ExpectStreamEnded();
