@@ -46,66 +46,22 @@ std::chrono::seconds MeasuredTime() {
     return std::chrono::seconds(seconds ? std::max(1, std::atoi(seconds)) : 60);
 }
 
-// The emulated bus's handle with the CPU time that stream submits take inside it summed up;
-// only the sender submits on the stream endpoint.
-class MeteredHandle final : public link::UsbDeviceHandle {
+// The CPU time that stream submits take inside the emulated bus, summed up; only the sender
+// submits on the stream endpoint.
+class EmulatorTime final : public bench::StreamSubmitObserver {
 public:
-    MeteredHandle(std::unique_ptr<link::UsbDeviceHandle> handle, std::uint8_t streamEndpoint,
-                  std::atomic<double>& seconds)
-        : m_handle(std::move(handle)), m_streamEndpoint(streamEndpoint), m_seconds(seconds) {}
-
-    link::DeviceDescriptorBytes DeviceDescriptor() const override {
-        return m_handle->DeviceDescriptor();
-    }
-    std::string ProductName() override { return m_handle->ProductName(); }
-    std::vector<link::EndpointDescriptor> Endpoints() const override {
-        return m_handle->Endpoints();
-    }
-    std::unique_ptr<link::PendingTransfer> Submit(std::uint8_t endpointAddress,
-                                                  std::span<std::uint8_t> buffer) override {
-        if (endpointAddress != m_streamEndpoint)
-            return m_handle->Submit(endpointAddress, buffer);
-        const double start = bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-        auto transfer = m_handle->Submit(endpointAddress, buffer);
-        m_seconds.store(m_seconds.load(std::memory_order_relaxed) +
-                            bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start,
-                        std::memory_order_relaxed);
-        return transfer;
-    }
-    std::unique_ptr<link::PendingTransfer> SubmitControl(const link::SetupPacket& setup,
-                                                         std::span<std::uint8_t> buffer) override {
-        return m_handle->SubmitControl(setup, buffer);
-    }
-    bool Gone() const override { return m_handle->Gone(); }
-
-private:
-    const std::unique_ptr<link::UsbDeviceHandle> m_handle;
-    const std::uint8_t m_streamEndpoint;
-    std::atomic<double>& m_seconds;
-};
-
-class MeteredBus final : public link::UsbBackend {
-public:
-    explicit MeteredBus(sim::EmulatedBus& bus) : m_bus(bus) {}
-
-    int DeviceCount() override { return m_bus.DeviceCount(); }
-    std::unique_ptr<link::UsbDeviceHandle> Open(int index, link::OpenFailure& failure) override {
-        auto handle = m_bus.Open(index, failure);
-        if (!handle)
-            return handle;
-        // The handle lists the endpoints without endpoint 0: the stream endpoint is the third.
-        const std::uint8_t stream = handle->Endpoints().at(2).address;
-        return std::make_unique<MeteredHandle>(std::move(handle), stream, streamSubmitSeconds);
-    }
-    void SetDeviceChangeCallback(std::function<void()> callback) override {
-        m_bus.SetDeviceChangeCallback(std::move(callback));
+    void BeforeSubmit() override { m_start = bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+    void AfterSubmit() override {
+        seconds.store(seconds.load(std::memory_order_relaxed) +
+                          bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - m_start,
+                      std::memory_order_relaxed);
     }
 
     // Written by the sender's thread only; read once the stream has ended.
-    std::atomic<double> streamSubmitSeconds = 0;
+    std::atomic<double> seconds = 0;
 
 private:
-    sim::EmulatedBus& m_bus;
+    double m_start = 0;
 };
 
 // A feeder doing what the tone's does: a cosine table on all eight channels, frame by frame.
@@ -148,7 +104,8 @@ void StreamOnBusyCores(benchmark::State& state) {
         bus.Trace().SetKeepInMemory(false);
         const auto sink = std::make_shared<bench::SenderWatchingSink>();
         bus.Plug(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, sink));
-        MeteredBus meteredBus(bus);
+        EmulatorTime emulator;
+        bench::MeteredBackend meteredBus(bus, emulator);
         link::CUsbDevice device(meteredBus);
         core::ControlState control;
         testing::RecordingTimeSource time;
@@ -172,14 +129,14 @@ void StreamOnBusyCores(benchmark::State& state) {
         const double loadBefore = bench::LoadAverage();
         const double feederBefore = feeder.cpu.Seconds();
         const double senderBefore = sink->sender.Seconds();
-        const double emulatorBefore = meteredBus.streamSubmitSeconds.load();
+        const double emulatorBefore = emulator.seconds.load();
         const double feederSwitchesBefore = feeder.cpu.Switches();
         const double senderSwitchesBefore = sink->sender.Switches();
         std::this_thread::sleep_for(MeasuredTime());
         const sim::DrainCounts after = sink->board.Counts();
         const double feederCpu = feeder.cpu.Seconds() - feederBefore;
         const double senderCpu = sink->sender.Seconds() - senderBefore;
-        const double emulatorCpu = meteredBus.streamSubmitSeconds.load() - emulatorBefore;
+        const double emulatorCpu = emulator.seconds.load() - emulatorBefore;
         const double feederSwitches = feeder.cpu.Switches() - feederSwitchesBefore;
         const double senderSwitches = sink->sender.Switches() - senderSwitchesBefore;
         const double loadAfter = bench::LoadAverage();

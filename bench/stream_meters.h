@@ -1,6 +1,7 @@
 // What the stream programs in bench/ measure with and load the machine with: the CPU time of
 // the stream's feeder and sender threads, the board that notes which thread hands it the
-// stream, busy threads that keep every core at work, and the load average.
+// stream, a backend that shows the sender's stream submits to an observer, busy threads that
+// keep every core at work, and the load average.
 #pragma once
 
 #include <pthread.h>
@@ -12,12 +13,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/usb_backend.h"
 #include "sim/draining_stream_sink.h"
 #include "stream/stream_feeder.h"
 
@@ -122,6 +126,74 @@ public:
 
     sim::DrainingStreamSink board;
     ThreadMeter sender;
+};
+
+// Sees every submit on the stream endpoint, on the thread that makes it: the sender's.
+class StreamSubmitObserver {
+public:
+    virtual ~StreamSubmitObserver() = default;
+    virtual void BeforeSubmit() = 0;
+    virtual void AfterSubmit() = 0;
+};
+
+// A device handle that shows its stream submits to an observer; everything else goes straight
+// through.
+class MeteredHandle final : public link::UsbDeviceHandle {
+public:
+    MeteredHandle(std::unique_ptr<link::UsbDeviceHandle> handle, std::uint8_t streamEndpoint,
+                  StreamSubmitObserver& observer)
+        : m_handle(std::move(handle)), m_streamEndpoint(streamEndpoint), m_observer(observer) {}
+
+    link::DeviceDescriptorBytes DeviceDescriptor() const override {
+        return m_handle->DeviceDescriptor();
+    }
+    std::string ProductName() override { return m_handle->ProductName(); }
+    std::vector<link::EndpointDescriptor> Endpoints() const override {
+        return m_handle->Endpoints();
+    }
+    std::unique_ptr<link::PendingTransfer> Submit(std::uint8_t endpointAddress,
+                                                  std::span<std::uint8_t> buffer) override {
+        if (endpointAddress != m_streamEndpoint)
+            return m_handle->Submit(endpointAddress, buffer);
+        m_observer.BeforeSubmit();
+        auto transfer = m_handle->Submit(endpointAddress, buffer);
+        m_observer.AfterSubmit();
+        return transfer;
+    }
+    std::unique_ptr<link::PendingTransfer> SubmitControl(const link::SetupPacket& setup,
+                                                         std::span<std::uint8_t> buffer) override {
+        return m_handle->SubmitControl(setup, buffer);
+    }
+    bool Gone() const override { return m_handle->Gone(); }
+
+private:
+    const std::unique_ptr<link::UsbDeviceHandle> m_handle;
+    const std::uint8_t m_streamEndpoint;
+    StreamSubmitObserver& m_observer;
+};
+
+// A backend whose handles are metered; for the board, whose stream endpoint is the third of
+// its endpoint list (the handle lists them without endpoint 0).
+class MeteredBackend final : public link::UsbBackend {
+public:
+    MeteredBackend(link::UsbBackend& backend, StreamSubmitObserver& observer)
+        : m_backend(backend), m_observer(observer) {}
+
+    int DeviceCount() override { return m_backend.DeviceCount(); }
+    std::unique_ptr<link::UsbDeviceHandle> Open(int index, link::OpenFailure& failure) override {
+        auto handle = m_backend.Open(index, failure);
+        if (!handle)
+            return handle;
+        const std::uint8_t stream = handle->Endpoints().at(2).address;
+        return std::make_unique<MeteredHandle>(std::move(handle), stream, m_observer);
+    }
+    void SetDeviceChangeCallback(std::function<void()> callback) override {
+        m_backend.SetDeviceChangeCallback(std::move(callback));
+    }
+
+private:
+    link::UsbBackend& m_backend;
+    StreamSubmitObserver& m_observer;
 };
 
 // Threads that do nothing but compute, at ordinary priority; by default one per core.

@@ -46,6 +46,7 @@
 #include "stream/tone_feeder.h"
 #include "tests/stream/test_wav_files.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/stolen_time.h"
 
 namespace {
 
@@ -111,18 +112,6 @@ Memory ReadMemory() {
             memory.peakKb = std::stol(line.substr(6));
     }
     return memory;
-}
-
-// The CPU time the machine's hypervisor took away from this machine, summed over its CPUs, in
-// seconds; 0 where the kernel does not tell.
-double StolenSeconds() {
-    std::ifstream stat("/proc/stat");
-    std::string cpu;
-    double ticks[8] = {};
-    stat >> cpu;
-    for (double& value : ticks)
-        stat >> value;
-    return ticks[7] / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // A thread at the sender's priority that does nothing but sleep for a millisecond, again and
@@ -293,12 +282,9 @@ private:
 // The figures at one moment; Print shows what changed between two of them.
 struct Reading {
     static Reading Take(BoardWorld& world, StallWatch& stalls) {
-        return {world.sink->board.Counts(),
-                world.feederMeter.Seconds(),
-                world.sink->sender.Seconds(),
-                ReadMemory(),
-                StolenSeconds(),
-                stalls.TakeLongestMs(),
+        return {world.sink->board.Counts(),   world.feederMeter.Seconds(),
+                world.sink->sender.Seconds(), ReadMemory(),
+                testing::StolenSeconds(),     stalls.TakeLongestMs(),
                 stalls.TakeFewestAhead()};
     }
 

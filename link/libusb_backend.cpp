@@ -67,12 +67,13 @@ BusPosition PositionOf(libusb_device* device) {
     return position;
 }
 
-// Only the board's vendor and the bridge's are listed, which keeps hubs, keyboards and every
-// other device out.
+// Only the identities of our bridge are listed: another maker's product built on the same
+// bridge chip carries the chip maker's vendor identifier too, and must never be opened (the
+// claim would take it from its own driver).
 bool IsOurs(libusb_device* device) {
     libusb_device_descriptor descriptor{};
     return libusb_get_device_descriptor(device, &descriptor) == 0 &&
-           std::ranges::find(kOurVendors, descriptor.idVendor) != kOurVendors.end();
+           IsOurDevice(descriptor.idVendor, descriptor.idProduct);
 }
 
 // Our devices on the bus now, in bus order, at most 255 of them.
@@ -521,17 +522,18 @@ struct LibusbBackend::State {
         return 0;  // stay registered
     }
 
-    // One registration per vendor of ours; all or none, so that a partial one falls back to
-    // the poll rather than missing one vendor's changes.
+    // One registration per identity of ours, so that other devices never wake the window; all
+    // or none, so that a partial one falls back to the poll rather than missing one identity's
+    // changes.
     void RegisterHotplug() {
         if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
             return;
         }
-        for (std::uint16_t vendor : kOurVendors) {
+        for (const UsbIdentity& identity : kOurIdentities) {
             libusb_hotplug_callback_handle handle = 0;
             const int error = libusb_hotplug_register_callback(
                 context, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
-                vendor, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &OnHotplug, this,
+                identity.vendorId, identity.productId, LIBUSB_HOTPLUG_MATCH_ANY, &OnHotplug, this,
                 &handle);
             if (error != 0) {
                 for (libusb_hotplug_callback_handle registered : hotplug) {

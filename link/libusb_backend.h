@@ -9,10 +9,11 @@
 
 namespace velmor8::link {
 
-// Counts the attached devices with the board's or the bridge's vendor identifier, in bus
-// order, and opens them with interface 0 claimed. One thread of its own runs libusb's events
-// (transfer completions and hotplug) for as long as it lives. Where libusb cannot start, as
-// on a machine without USB, it simply has no devices.
+// Counts the attached devices that have one of the identities of our board's bridge, in bus
+// order, and opens them with interface 0 claimed; every other device, also one with the
+// bridge maker's vendor identifier, is neither counted, opened nor watched. One thread of its own
+// runs libusb's events (transfer completions and hotplug) for as long as it lives. Where libusb
+// cannot start, as on a machine without USB, it simply has no devices.
 //
 // Every handle it opened must be destroyed before it is.
 class LibusbBackend final : public UsbBackend {

@@ -22,6 +22,8 @@ struct EndpointDescriptor {
     std::uint16_t maxPacketSize = 0;
 
     bool IsIn() const { return (address & 0x80) != 0; }
+
+    friend bool operator==(const EndpointDescriptor&, const EndpointDescriptor&) = default;
 };
 
 struct SetupPacket {

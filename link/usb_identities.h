@@ -2,6 +2,7 @@
 // running old or current board firmware.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -14,17 +15,27 @@ inline constexpr std::uint16_t kBridgeVendorId = 0x04B4;
 inline constexpr std::uint16_t kBlankBridgeProductId = 0x8613;
 inline constexpr std::uint16_t kLoaderProductId = 0x1004;
 
-// The vendors whose devices the program lists at all.
-inline constexpr std::array<std::uint16_t, 2> kOurVendors{kBoardVendorId, kBridgeVendorId};
+// A device's identity as its device descriptor gives it.
+struct UsbIdentity {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+
+    friend constexpr bool operator==(const UsbIdentity&, const UsbIdentity&) = default;
+};
+
+// Every identity of our board's bridge, and nothing else: the program counts, opens and watches
+// only these devices, since the bridge maker's vendor identifier is on countless products of
+// other makers too. The udev rule (packaging/60-velmor8.rules) names the same four.
+inline constexpr std::array<UsbIdentity, 4> kOurIdentities{{
+    {kBoardVendorId, kCurrentFirmwareProductId},
+    {kBoardVendorId, kOldFirmwareProductId},
+    {kBridgeVendorId, kBlankBridgeProductId},
+    {kBridgeVendorId, kLoaderProductId},
+}};
 
 constexpr bool IsOurDevice(std::uint16_t vendorId, std::uint16_t productId) {
-    if (vendorId == kBoardVendorId) {
-        return productId == kCurrentFirmwareProductId || productId == kOldFirmwareProductId;
-    }
-    if (vendorId == kBridgeVendorId) {
-        return productId == kBlankBridgeProductId || productId == kLoaderProductId;
-    }
-    return false;
+    return std::ranges::find(kOurIdentities, UsbIdentity{vendorId, productId}) !=
+           kOurIdentities.end();
 }
 
 }  // namespace velmor8::link

@@ -64,8 +64,12 @@ public:
 
     TransferTrace& Trace() { return *m_trace; }
 
-private:
+    // A plugged device as a host of another kind reaches it: one that carries transfers to
+    // it itself instead of through Open (the mocked Linux usbfs under the libusb tests).
+    // Null for an id that is not plugged.
     std::shared_ptr<Attachment> Find(DeviceId id) const;
+
+private:
     void NotifyDeviceChange();
 
     const std::shared_ptr<TransferTrace> m_trace;

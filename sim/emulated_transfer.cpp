@@ -18,7 +18,7 @@ constexpr auto kForever = std::chrono::hours(24 * 365);
 
 EmulatedTransfer::EmulatedTransfer(std::shared_ptr<TransferTrace> trace, DeviceId device,
                                    std::uint8_t endpoint, std::optional<link::SetupPacket> setup,
-                                   std::span<std::uint8_t> buffer)
+                                   std::span<std::uint8_t> buffer, std::function<void()> ended)
     : m_trace(std::move(trace)),
       m_device(device),
       m_endpoint(endpoint),
@@ -28,6 +28,7 @@ EmulatedTransfer::EmulatedTransfer(std::shared_ptr<TransferTrace> trace, DeviceI
       m_outData(m_in ? std::vector<std::uint8_t>{}
                      : std::vector<std::uint8_t>(buffer.begin(), buffer.end())),
       m_inLength(m_in ? buffer.size() : 0),
+      m_ended(std::move(ended)),
       m_inBuffer(m_in ? buffer : std::span<std::uint8_t>{}) {}
 
 bool EmulatedTransfer::Wait(std::chrono::milliseconds timeout) {
@@ -72,7 +73,7 @@ bool EmulatedTransfer::Ended() const {
 
 bool EmulatedTransfer::End(link::TransferStatus status, std::size_t outMoved,
                            std::span<const std::uint8_t> in) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_status != link::TransferStatus::Pending)
         return false;
 
@@ -104,6 +105,11 @@ bool EmulatedTransfer::End(link::TransferStatus status, std::size_t outMoved,
     m_inBuffer = {};
     m_status = status;
     m_endedSignal.notify_all();
+    // Only the first End gets here, so nothing else reads the callback any more.
+    const std::function<void()> ended = std::move(m_ended);
+    lock.unlock();
+    if (ended)
+        ended();
     return true;
 }
 

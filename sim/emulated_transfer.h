@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,9 +20,13 @@ namespace velmor8::sim {
 class EmulatedTransfer final : public DeviceTransfer {
 public:
     // buffer is the host's: an OUT transfer copies it now, an IN transfer fills it when it
-    // ends. setup is given for endpoint 0 only.
+    // ends. setup is given for endpoint 0 only. A host that cannot wait for the end (one that
+    // answers its own callers asynchronously, as the mocked kernel of the libusb tests does)
+    // gives ended, which runs once, on the thread that ends the transfer, after the end has
+    // been recorded and with no lock of the transfer held.
     EmulatedTransfer(std::shared_ptr<TransferTrace> trace, DeviceId device, std::uint8_t endpoint,
-                     std::optional<link::SetupPacket> setup, std::span<std::uint8_t> buffer);
+                     std::optional<link::SetupPacket> setup, std::span<std::uint8_t> buffer,
+                     std::function<void()> ended = {});
 
     // The host's side.
     bool Wait(std::chrono::milliseconds timeout);
@@ -52,6 +57,8 @@ private:
     const bool m_in;
     const std::vector<std::uint8_t> m_outData;
     const std::size_t m_inLength;
+    // Called by End once, after the lock is released; only End touches it.
+    std::function<void()> m_ended;
 
     mutable std::mutex m_mutex;  // guards everything below
     std::condition_variable m_endedSignal;

@@ -8,7 +8,11 @@ namespace {
 constexpr std::uint8_t kGetDescriptor = 6;
 constexpr std::uint8_t kStandardDeviceToHost = 0x80;  // standard request, device recipient
 constexpr std::uint8_t kDeviceDescriptorType = 1;
+constexpr std::uint8_t kConfigurationDescriptorType = 2;
 constexpr std::uint8_t kStringDescriptorType = 3;
+constexpr std::uint8_t kInterfaceDescriptorType = 4;
+constexpr std::uint8_t kEndpointDescriptorType = 5;
+constexpr std::uint8_t kVendorSpecificClass = 0xFF;
 constexpr std::size_t kMaxStringCharacters = (255 - 2) / 2;
 
 constexpr std::uint8_t Low(std::uint16_t value) {
@@ -39,6 +43,37 @@ link::DeviceDescriptorBytes BuildDeviceDescriptor(const DeviceIdentity& identity
             identity.productString,
             identity.serialString,
             1};  // bNumConfigurations
+}
+
+std::vector<std::uint8_t> BuildConfigurationDescriptor(
+    std::span<const link::EndpointDescriptor> endpoints) {
+    std::vector<std::uint8_t> descriptor{9,    kConfigurationDescriptorType,
+                                         0,    0,  // wTotalLength, filled in below
+                                         1,        // bNumInterfaces
+                                         1,        // bConfigurationValue
+                                         0,        // iConfiguration
+                                         0x80,     // bus powered
+                                         50};      // 100 mA in units of 2 mA
+    const std::initializer_list<std::uint8_t> interface {
+        9, kInterfaceDescriptorType, 0, 0, static_cast<std::uint8_t>(endpoints.size()),
+            kVendorSpecificClass, kVendorSpecificClass, kVendorSpecificClass, 0
+    };
+    descriptor.insert(descriptor.end(), interface);
+    for (const link::EndpointDescriptor& endpoint : endpoints) {
+        const bool interrupt = endpoint.type == link::EndpointType::Interrupt;
+        const std::initializer_list<std::uint8_t> bytes{
+            7,
+            kEndpointDescriptorType,
+            endpoint.address,
+            static_cast<std::uint8_t>(endpoint.type),
+            Low(endpoint.maxPacketSize),
+            High(endpoint.maxPacketSize),
+            static_cast<std::uint8_t>(interrupt ? 1 : 0)};
+        descriptor.insert(descriptor.end(), bytes);
+    }
+    descriptor[2] = Low(static_cast<std::uint16_t>(descriptor.size()));
+    descriptor[3] = High(static_cast<std::uint16_t>(descriptor.size()));
+    return descriptor;
 }
 
 std::vector<std::uint8_t> BuildStringDescriptor(std::string_view text) {

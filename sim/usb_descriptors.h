@@ -30,6 +30,12 @@ struct DeviceIdentity {
 // little-endian as on the wire.
 link::DeviceDescriptorBytes BuildDeviceDescriptor(const DeviceIdentity& identity);
 
+// The one configuration every model has, as a host reads it whole: configuration 1, bus
+// powered at 100 mA, with interface 0 (alternate setting 0, vendor-specific class) carrying
+// these endpoints in this order. Interrupt endpoints are polled every (micro)frame.
+std::vector<std::uint8_t> BuildConfigurationDescriptor(
+    std::span<const link::EndpointDescriptor> endpoints);
+
 // The text as UTF-16LE after the length and type bytes; each byte of the text is one
 // character (ASCII and Latin-1), and text past 126 characters is cut off.
 std::vector<std::uint8_t> BuildStringDescriptor(std::string_view text);

@@ -49,6 +49,9 @@ inline persist::ConfigRecord EarlierSettings() {
     return record;
 }
 
+// The tone's rate list, top entry.
+inline constexpr int k192kToneIndex = 0;
+
 // Controls that follow the board: enabled while a board with a known DAC is connected,
 // disabled otherwise.
 inline constexpr int kBoardControlSample[] = {core::IDC_STREAM_TONE,    core::IDC_STREAM_AUDIO,
@@ -67,22 +70,30 @@ public:
         std::filesystem::create_directories(startDirectory);
         EXPECT_TRUE(persist::SaveConfiguration(startDirectory, EarlierSettings()));
         // The window posts one event per notification, from whichever thread plugs.
-        bus.SetDeviceChangeCallback([this] { ++m_queuedEvents; });
+        bus.SetDeviceChangeCallback([this] { PostDeviceChange(); });
         PlugBoard();
     }
 
     ~FaultWorld() {
         bus.SetDeviceChangeCallback({});
-        tone.reset();
-        controller.reset();
+        EndProgram();
         std::filesystem::remove_all(startDirectory);
     }
 
     // Start-up, with the board plugged in unless the test pulled it first. The events of the
     // plugging before are the start's own business, not the window's.
-    void Start() {
-        controller = std::make_unique<control::Controller>(
-            control::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
+    //
+    // backend is what the program reaches its board through: the world's own bus, unless a
+    // test of the libusb backend gives that one, running over a mocked Linux usbfs that carries
+    // this bus's devices. The window's events then come from it, a moment after each change,
+    // and the world's own plugs and unplugs wait for them.
+    void Start(link::UsbBackend* backend = nullptr) {
+        if (backend && backend != &bus) {
+            m_eventsComeLater = true;
+            backend->SetDeviceChangeCallback([this] { PostDeviceChange(); });
+        }
+        controller = std::make_unique<control::Controller>(control::ControllerContext{
+            state, view, messages, time, backend ? *backend : bus, streams, startDirectory});
         tone = std::make_unique<stream::ToneGenerator>(stream::ToneGeneratorContext{
             streamState, state, controller->Protocol(), time, messages, toneView});
         streams.Attach(*tone);
@@ -90,8 +101,29 @@ public:
         m_queuedEvents = 0;
     }
 
-    void PlugBoard() { boardId = bus.Plug(stand); }
-    void UnplugBoard() { ASSERT_TRUE(bus.Unplug(boardId)); }
+    // The program's windows close and let their board go, as when the program ends; done
+    // before a backend that a test gave is stopped.
+    void EndProgram() {
+        tone.reset();
+        controller.reset();
+    }
+
+    void PlugBoard() {
+        AfterTheEvent([&] { boardId = bus.Plug(stand); });
+    }
+    void UnplugBoard() {
+        AfterTheEvent([&] { ASSERT_TRUE(bus.Unplug(boardId)); });
+    }
+    // Makes a change on the bus that the program hears of (a plug or an unplug), and returns
+    // once the window's event for it is queued.
+    template <typename Change>
+    void AfterTheEvent(const Change& change) {
+        const int seen = m_eventsPosted;
+        change();
+        if (m_eventsComeLater && controller) {
+            ASSERT_TRUE(WaitFor([&] { return m_eventsPosted > seen; })) << "no device change";
+        }
+    }
 
     // The window handles every event queued so far, one after another.
     void DeliverDeviceChanges() {
@@ -122,6 +154,17 @@ public:
             }
         }
         return blocks;
+    }
+
+    // How the last transfer on this endpoint ended, as the board's side of the bus saw it.
+    link::TransferStatus LastStatusOn(std::uint8_t endpoint) {
+        const std::vector<sim::TraceEntry> entries = bus.Trace().Entries();
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (entry->endpoint == endpoint)
+                return entry->status;
+        }
+        ADD_FAILURE() << "no transfer on endpoint " << int{endpoint};
+        return link::TransferStatus::Pending;
     }
 
     void ExpectNoBoard() {
@@ -171,6 +214,36 @@ public:
             EXPECT_EQ(dac[r], state.RegisterImage[r] & 0xFF) << "register " << r;
     }
 
+    // The board plays the tone at this rate: a whole ring's worth has gone through.
+    bool PlaysAt(int rate) {
+        return WaitFor([&] {
+            const sim::DrainCounts counts = sink->Counts();
+            return counts.rateHz == rate && counts.transfersCompleted >= stream::kStreamBlockCount;
+        });
+    }
+
+    // After the tone's stream has ended for good, nothing of it is left running.
+    void ExpectStreamEnded() {
+        EXPECT_FALSE(streamState.ToneRunning.IsSet());
+        EXPECT_TRUE(streamState.FeederFinished.IsSet());
+        EXPECT_TRUE(streamState.SenderFinished.IsSet());
+        EXPECT_TRUE(
+            sink->WaitUntilIdle(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)));
+    }
+
+    // The board plugged in again connects with the image and plays a tone at 192 kHz once
+    // more; then the program ends with the settings saved.
+    void ExpectTheBoardStreamsAgain(const core::RegisterImage& image) {
+        ExpectTheBoardComesBackWith(image);
+        controller->OnStreamTone();
+        tone->SelectRate(k192kToneIndex);
+        EXPECT_TRUE(PlaysAt(192000));
+        tone->Close();
+        ExpectStreamEnded();
+        ExpectAChangeGoesThrough(170);
+        ExpectSettingsIntactAfterShutdown();
+    }
+
     // Shutdown, then the file: exactly one record, whole, of what the program last held.
     void ExpectSettingsIntactAfterShutdown() {
         controller->Shutdown();
@@ -211,7 +284,15 @@ public:
     std::unique_ptr<stream::ToneGenerator> tone;
 
 private:
+    void PostDeviceChange() {
+        ++m_queuedEvents;
+        ++m_eventsPosted;
+    }
+
     std::atomic<int> m_queuedEvents = 0;
+    // Every event the window was posted, also those handled since.
+    std::atomic<int> m_eventsPosted = 0;
+    bool m_eventsComeLater = false;
 };
 
 }  // namespace velmor8::testing

@@ -12,17 +12,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The last transfer on this endpoint, as the board's side of the bus saw it end.
-link::TransferStatus LastStatusOn(FaultWorld& world, std::uint8_t endpoint) {
-    const std::vector<sim::TraceEntry> entries = world.bus.Trace().Entries();
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        if (entry->endpoint == endpoint)
-            return entry->status;
-    }
-    ADD_FAILURE() << "no transfer on endpoint " << int{endpoint};
-    return link::TransferStatus::Pending;
-}
-
 TEST(RegisterFaults, UnplugDuringTheWaitForABlocksEcho) {
     FaultWorld world;
     world.Start();
@@ -32,7 +21,7 @@ TEST(RegisterFaults, UnplugDuringTheWaitForABlocksEcho) {
     world.controller->OnVolumeSlider(2, 150);
     ASSERT_FALSE(world.time.CuePending());
     // No echo came back, which is not an echo that differs: no message.
-    EXPECT_EQ(LastStatusOn(world, sim::kReplyEndpoint), link::TransferStatus::NoDevice);
+    EXPECT_EQ(world.LastStatusOn(sim::kReplyEndpoint), link::TransferStatus::NoDevice);
     EXPECT_TRUE(world.messages.Texts().empty());
     const core::RegisterImage image = world.state.RegisterImage;
     EXPECT_EQ(world.state.TrimPosition[2], 150);
@@ -60,7 +49,7 @@ TEST(RegisterFaults, ATransferThatNeverCompletesIsGivenUpAfterTenSeconds) {
         EXPECT_EQ(world.bus.FrozenWaits(world.boardId),
                   std::vector<milliseconds>{milliseconds(10'000)});
         EXPECT_EQ(world.time.Sleeps(), std::vector<int>{25});
-        EXPECT_EQ(LastStatusOn(world, endpoint), link::TransferStatus::Cancelled);
+        EXPECT_EQ(world.LastStatusOn(endpoint), link::TransferStatus::Cancelled);
         EXPECT_TRUE(world.messages.Texts().empty());
         EXPECT_EQ(world.state.TrimPosition[2], 150);
         // The board is still on the bus, so the line still says so.
@@ -88,7 +77,7 @@ TEST(RegisterFaults, AStallingReplyEndpointLeavesTheDacUndetectedUntilThePowerCy
 
     for (int tick = 0; tick < 5; ++tick)
         world.controller->OnTimer();
-    EXPECT_EQ(LastStatusOn(world, sim::kReplyEndpoint), link::TransferStatus::Stalled);
+    EXPECT_EQ(world.LastStatusOn(sim::kReplyEndpoint), link::TransferStatus::Stalled);
     EXPECT_EQ(world.view.Text(core::IDC_STATUS_LINE), kDetectingLine);
     EXPECT_EQ(world.view.m_timerPeriod, 200);
     EXPECT_TRUE(world.BlocksSince(0).empty());

@@ -1,6 +1,6 @@
 // The libusb backend on whatever this machine has: usually no USB at all, where it must still
-// start, count nothing, refuse every open and stop cleanly. Everything above the backend is
-// tested on the emulated bus.
+// start, count nothing, refuse every open and stop cleanly. With boards and bridges it is
+// tested against the mocked Linux usbfs of tests/usbfs; everything above it on the emulated bus.
 #include "link/libusb_backend.h"
 
 #include <gtest/gtest.h>
@@ -64,33 +64,6 @@ TEST(LibusbBackend, DeviceChangeCallbackCanBeSwappedFromAnyThreadWhileRunning) {
     }  // destroyed with a callback still set
     // Nothing was plugged or unplugged: starting, counting and stopping are no news.
     EXPECT_EQ(calls.load(), 0);
-}
-
-// Only where one of our boards or bridges is attached; skipped on machines without USB.
-TEST(LibusbBackend, AttachedDeviceIsOursAndCanBeHeldTwice) {
-    LibusbBackend backend;
-    if (backend.DeviceCount() == 0) {
-        GTEST_SKIP() << "no board or bridge attached";
-    }
-    OpenFailure failure;
-    std::unique_ptr<UsbDeviceHandle> first = backend.Open(0, failure);
-    EXPECT_TRUE(failure.vendorId == 0x0908 || failure.vendorId == 0x04B4) << failure.vendorId;
-    if (first == nullptr) {
-        GTEST_SKIP() << "the device cannot be opened here (reason "
-                     << static_cast<int>(failure.reason) << ")";
-    }
-    const DeviceDescriptorBytes descriptor = first->DeviceDescriptor();
-    EXPECT_EQ(descriptor[0], 18);  // bLength
-    EXPECT_EQ(descriptor[1], 1);   // device descriptor
-    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, failure.vendorId);
-    EXPECT_EQ(descriptor[10] | descriptor[11] << 8, failure.productId);
-
-    // The downloader opens the board that the main window holds.
-    OpenFailure secondFailure;
-    std::unique_ptr<UsbDeviceHandle> second = backend.Open(0, secondFailure);
-    ASSERT_NE(second, nullptr) << static_cast<int>(secondFailure.reason);
-    EXPECT_EQ(second->DeviceDescriptor(), descriptor);
-    EXPECT_EQ(second->ProductName(), first->ProductName());
 }
 
 }  // namespace

@@ -37,15 +37,17 @@ std::set<Identity> IdentitiesOfTheUdevRule() {
     return identities;
 }
 
-TEST(UdevRule, OpensEveryIdentityOfTheBoardAndItsBridgeAndNoOther) {
-    const std::set<Identity> expected{{kBoardVendorId, kCurrentFirmwareProductId},
-                                      {kBoardVendorId, kOldFirmwareProductId},
-                                      {kBridgeVendorId, kBlankBridgeProductId},
-                                      {kBridgeVendorId, kLoaderProductId}};
-    const std::set<Identity> identities = IdentitiesOfTheUdevRule();
-    EXPECT_EQ(identities, expected);
-    for (const auto& [vendor, product] : identities)
-        EXPECT_TRUE(IsOurDevice(vendor, product)) << std::hex << vendor << ":" << product;
+TEST(UdevRule, OpensExactlyTheIdentitiesThatTheProgramOpens) {
+    std::set<Identity> ours;
+    for (const UsbIdentity& identity : kOurIdentities)
+        ours.insert({identity.vendorId, identity.productId});
+    EXPECT_EQ(IdentitiesOfTheUdevRule(), ours);
+    EXPECT_EQ(ours.size(), 4u);
+
+    // The bridge maker's vendor identifier alone makes nothing ours.
+    EXPECT_TRUE(IsOurDevice(kBridgeVendorId, kBlankBridgeProductId));
+    EXPECT_FALSE(IsOurDevice(kBridgeVendorId, 0x00F3));
+    EXPECT_FALSE(IsOurDevice(kBoardVendorId, 0x7216));
 }
 
 }  // namespace
