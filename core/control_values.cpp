@@ -9,29 +9,40 @@ int VolumeRegister(int trimPosition, int channelOffset) {
     double attenuation = 127.5;
     if (trimPosition != kTrimBottom) {
         // The offset is halved first with the integer division's truncation toward zero.
-        attenuation = 10.0 * std::log(256.0 / (256 - trimPosition)) / std::log(2.0) +
-                      channelOffset / 2;
+        attenuation =
+            10.0 * std::log(256.0 / (256 - trimPosition)) / std::log(2.0) + channelOffset / 2;
     }
     // Rounding to single precision first is what makes p = 128 land on exactly 20.
     const float single = static_cast<float>(attenuation);
     return static_cast<int>(2.0f * single);
 }
 
+std::optional<int> TrimPositionFor(int registerByte, int channelOffset) {
+    for (int position = 0; position <= kTrimBottom; ++position) {
+        if ((VolumeRegister(position, channelOffset) & 0xFF) == registerByte)
+            return position;
+    }
+    return std::nullopt;
+}
+
 int PolarityFromBoxes(const std::array<bool, kChannelCount>& checked) {
     int bits = 0;
     for (int k = 0; k < kChannelCount; ++k) {
-        if (checked[k]) bits |= 1 << k;
+        if (checked[k])
+            bits |= 1 << k;
     }
     return bits;
 }
 
 bool PolarityBoxChecked(const RegisterImage& image, int channel, int chipType) {
-    if (chipType == kChipVmdB) return false;
+    if (chipType == kChipVmdB)
+        return false;
     return (ReadField(image, Field::ChannelPolarity) >> channel & 1) != 0;
 }
 
 int NotchCodeFromIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(kNotchCodes.size())) return 0;
+    if (index < 0 || index >= static_cast<int>(kNotchCodes.size()))
+        return 0;
     return kNotchCodes[index];
 }
 
