@@ -3,6 +3,7 @@
 #include "core/control_values.h"
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
+#include "core/stream_registers.h"
 #include "stream/streaming_check.h"
 
 namespace velmor8::control {
@@ -18,10 +19,6 @@ constexpr const char* kStopToneQuestion =
     "You are streaming a tone. Stop tone streaming and continue?";
 constexpr const char* kStopAudioQuestion =
     "You are streaming audio. Stop audio streaming and continue?";
-// Register 10 while a playlist streams: 24 bit, left justified, standard driver, jitter
-// reducer on, de-emphasis bypassed, not muted.
-constexpr int kPlaylistModeControl1 = 0x1E;
-constexpr int kHighestDpllBandwidth = 7;
 constexpr const char* kSettingsNotSaved =
     "Your settings could not be saved: the file Velmor8.cfg could not be written in the "
     "folder the program was started from.";
@@ -432,9 +429,7 @@ void Controller::OnStreamAudio() {
     } else {
         ShowSerialInputNote();
     }
-    WriteField(m_state.RegisterImage, Field::SpdifSelect, 0);
-    WriteField(m_state.RegisterImage, Field::DpllBandwidth, kHighestDpllBandwidth);
-    m_state.RegisterImage[kModeControl1] = kPlaylistModeControl1;
+    PrepareImageForPlaylist(m_state.RegisterImage);
     m_streams.LockSerialFormat();
     RefreshAll();
     m_streams.OpenPlaylist();
@@ -455,7 +450,7 @@ void Controller::OnStreamTone() {
     } else {
         ShowSerialInputNote();
     }
-    WriteField(m_state.RegisterImage, Field::SpdifSelect, 0);
+    PrepareImageForTone(m_state.RegisterImage);
     RefreshAll();
     m_view.SetEnabled(IDC_FIRMWARE, false);
     m_streams.OpenToneGenerator();

@@ -2,13 +2,12 @@
 
 #include <string>
 
+#include "core/stream_registers.h"
 #include "stream/tone_channel_picker.h"
 #include "stream/tone_frequency_input.h"
 
 namespace velmor8::stream {
 namespace {
-
-constexpr int kHighestDpllBandwidth = 7;
 
 // The lists have no entry for the fields' value 3; it shows as the first entry.
 int ListIndexOf(int fieldValue) {
@@ -64,7 +63,7 @@ void ToneGenerator::Open() {
         m_protocol.SetBoardSampleRate(m_clockRate);
     // The DPLL's widest setting locks onto the stream's clock fastest; the next register
     // block takes it to the board.
-    core::WriteField(image, core::Field::DpllBandwidth, kHighestDpllBandwidth);
+    core::WriteField(image, core::Field::DpllBandwidth, core::kStreamDpllBandwidth);
 
     m_frequency.fill(kDefaultToneFrequency);
     RebuildToneTable();
