@@ -11,7 +11,7 @@ constexpr long kPacketBuffer = 64;
 constexpr int kReplyWaitMs = 25;
 constexpr int kClockSettleMs = 500;
 // Offsets 0 to 17 (the header and the volume registers) are never compared with the echo.
-constexpr long kEchoCheckedFrom = 18;
+constexpr long kEchoCheckedFrom = 2 + 2 * kFirstEchoCheckedRegister;
 
 constexpr std::uint8_t LowByte(int value) {
     return static_cast<std::uint8_t>(value & 0xFF);

@@ -19,6 +19,8 @@ inline constexpr std::uint8_t kDacWrite = 0x90;
 inline constexpr std::uint8_t kDacRead = 0x91;
 inline constexpr std::uint8_t kClockGeneratorWrite = 0xD2;
 inline constexpr const char* kI2cTransmitError = "I2C Transmit Error";
+// The board's answer is checked from register 8 on; the volume registers' echo never is.
+inline constexpr int kFirstEchoCheckedRegister = core::kAutomuteLevel;
 
 // The endpoints of the open board; all absent while no board is open.
 struct BoardEndpoints {

@@ -14,6 +14,8 @@ namespace velmor8::link {
 
 // The system's "device nodes changed" event; every other device-change event is ignored.
 inline constexpr int kDeviceNodesChanged = 7;
+// A connected board whose DAC has not answered is probed again this often.
+inline constexpr int kDetectTimerPeriodMs = 200;
 
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
