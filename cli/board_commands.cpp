@@ -139,17 +139,17 @@ Outcome RunVolume(CommandContext& context) {
     }
     std::string_view decibels = arguments[1];
     TakeSuffix(decibels, "dB");
-    // In tenths of a decibel, so a half-decibel step is exact.
-    const std::optional<std::int64_t> tenths = ParseScaled(decibels, 1);
-    if (!tenths)
+    // In thousandths of a decibel, so a half-decibel step is exact and a finer one shows.
+    const std::optional<std::int64_t> thousandths = ParseScaled(decibels, 3);
+    if (!thousandths)
         return WrongCommandLine(context.console, "\"" + arguments[1] + "\" is not a number of dB");
-    if (*tenths > 0 || *tenths < -1275 || *tenths % 5 != 0) {
+    if (*thousandths > 0 || *thousandths < -127500 || *thousandths % 500 != 0) {
         return WrongCommandLine(context.console,
                                 arguments[1] +
                                     " dB is not on the volume scale: -127.5 to 0 in "
                                     "0.5 dB steps");
     }
-    const int wanted = static_cast<int>(-*tenths / 5);  // the register counts half decibels
+    const int wanted = static_cast<int>(-*thousandths / 500);  // the register counts half dB
 
     BoardSession session(context.usb, context.time, context.messages);
     if (auto failed = session.Open(context.console))
