@@ -72,6 +72,23 @@ std::string ProgressBar(int row, int progress) {
     return "bridge " + std::to_string(row) + " [" + bar + "]";
 }
 
+// A bar redrawn in place on a terminal; elsewhere a line at each stage of a bridge's run.
+void ShowProgress(Console& console, int row, int progress) {
+    if (console.Terminal()) {
+        console.Redraw(ProgressBar(row, progress));
+        return;
+    }
+    const char* stage = nullptr;
+    if (progress == firmware::kProgressLoaderStarted)
+        stage = "our loader runs";
+    else if (progress == firmware::kProgressWritten)
+        stage = "written";
+    else if (progress == firmware::kProgressReadBack)
+        stage = "read back";
+    if (stage)
+        console.Say("bridge " + std::to_string(row) + ": " + stage);
+}
+
 std::string RowName(int row, const firmware::DeviceRow& device) {
     return "bridge " + std::to_string(row) + " (" + device.name + ", " + device.vendorId + ":" +
            device.productId + ")";
@@ -128,8 +145,11 @@ Outcome RunFirmware(CommandContext& context) {
         if (!report)
             continue;
         downloader.OnReport(*report);
-        if (report->kind == firmware::ReportKind::Progress)
-            context.console.Redraw(ProgressBar(report->row, report->progress));
+        if (report->kind == firmware::ReportKind::Progress && report->row < downloader.Count()) {
+            // The row's progress, which the downloader keeps within the bar.
+            ShowProgress(context.console, report->row,
+                         downloader.Rows()[static_cast<std::size_t>(report->row)].progress);
+        }
         reports.Handled();
     }
 
