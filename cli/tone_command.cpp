@@ -1,4 +1,5 @@
 // tone: the tone generator's stream, until the time is up or the user interrupts it.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "core/status_texts.h"
 #include "core/stream_registers.h"
 #include "platform/termination_signals.h"
+#include "stream/stream_sender.h"
 #include "stream/tone_generator.h"
 #include "stream/tone_table.h"
 
@@ -195,18 +197,25 @@ Outcome RunTone(CommandContext& context) {
     // tool sends no later block that would take it there.
     const bool sent = SendImage(session, context.messages);
 
-    const std::int64_t start = context.time.NowMs();
+    // The time counts from when the board starts to play, once the ring is full, so the tone
+    // sounds for as long as asked however long the filling took.
+    std::optional<std::int64_t> playingSince;
     bool interrupted = false;
     bool gone = false;
     while (true) {
         interrupted = signals.TakeSignals();
         gone = session.Device().Gone();
-        if (interrupted || gone ||
-            (request->milliseconds && context.time.NowMs() - start >= *request->milliseconds))
+        if (interrupted || gone)
+            break;
+        const std::int64_t now = context.time.NowMs();
+        if (!playingSince && streams.StreamGo.IsSet())
+            playingSince = now + stream::kSenderStartDelayMs;
+        if (request->milliseconds && playingSince && now - *playingSince >= *request->milliseconds)
             break;
         context.time.SleepMs(kPollMs);
     }
-    const std::int64_t played = context.time.NowMs() - start;
+    const std::int64_t played =
+        playingSince ? std::max<std::int64_t>(0, context.time.NowMs() - *playingSince) : 0;
     tone.Close();
 
     const int rate = stream::kToneRates[static_cast<std::size_t>(tone.RateIndex())];
