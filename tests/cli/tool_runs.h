@@ -66,6 +66,12 @@ public:
 
     // Runs velmor8ctl with these arguments in the folder; the demo switches are the test's.
     ToolRun Run(const std::vector<std::string>& arguments, const std::string& input = "") const {
+        return Finish(Start(arguments, input));
+    }
+
+    // The same in two steps, for a test that does something while the tool runs (sends it a
+    // signal); Finish waits for its end.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& input = "") const {
         const std::filesystem::path in = Path() / "stdin", out = Path() / "stdout",
                                     err = Path() / "stderr";
         std::ofstream(in, std::ios::binary) << input;
@@ -83,16 +89,19 @@ public:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        ToolRun run;
-        pid_t pid = 0;
-        if (posix_spawn(&pid, VELMOR8CTL, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        pid_t pid = -1;
+        if (posix_spawn(&pid, VELMOR8CTL, &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadWhole(out);
-        run.err = ReadWhole(err);
+        return pid;
+    }
+    ToolRun Finish(pid_t pid) const {
+        ToolRun run;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadWhole(Path() / "stdout");
+        run.err = ReadWhole(Path() / "stderr");
         return run;
     }
 

@@ -3,8 +3,12 @@
 // tool reads back from the board), and what the board played (the capture files).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/register_map.h"
 #include "persist/config_file.h"
@@ -322,6 +326,29 @@ TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForItsTimeAndEndsInSilence)
         EXPECT_GE(capture.frames.size() - toneFrames, stream::FramesPerBlock(rate)) << c.rate;
         EXPECT_FALSE(std::filesystem::exists(folder / "stream-002.wav"));
     }
+}
+
+TEST(Velmor8ctl, CtrlCEndsAToneAsTheWindowsCloseDoes) {
+    ToolFolder folder;
+    const pid_t tool = folder.Start(
+        {"--simulate", "--json", "--capture=" + folder.Path().string(), "tone", "--rate", "192k"});
+    ASSERT_GT(tool, 0);
+    // Interrupted once the board plays.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(folder / "stream-001.wav") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(tool, SIGINT);
+    const ToolRun run = folder.Finish(tool);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject document = run.Document();
+    EXPECT_TRUE(document["interrupted"].toBool());
+    EXPECT_FALSE(document["board"]["muted"].toBool());
+    // The stream's end went out: the tone's blocks, then the closing silence.
+    const sim::testing::WavContents capture = sim::testing::ReadWav(folder / "stream-001.wav");
+    ASSERT_FALSE(capture.frames.empty());
+    EXPECT_EQ(capture.frames.back(), sim::Frame{});
+    EXPECT_NE(capture.frames.front(), sim::Frame{});
 }
 
 TEST(Velmor8ctl, PlayPlaysEachFileToItsLastFrameAndSkipsWhatCannotPlay) {
