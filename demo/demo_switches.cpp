@@ -10,11 +10,12 @@ constexpr std::string_view kSimulate = "--simulate";
 constexpr std::string_view kCapture = "--capture=";
 constexpr std::string_view kTrace = "--trace=";
 
-constexpr std::array<std::pair<std::string_view, DemoBoard>, 5> kBoardNames{{
+constexpr std::array<std::pair<std::string_view, DemoBoard>, 6> kBoardNames{{
     {"vmd-a", DemoBoard::VmdA},
     {"vmd-b", DemoBoard::VmdB},
     {"detecting", DemoBoard::Detecting},
     {"old-firmware", DemoBoard::OldFirmware},
+    {"blank", DemoBoard::Blank},
     {"none", DemoBoard::None},
 }};
 
@@ -39,7 +40,7 @@ SwitchTaken TakeDemoSwitch(std::string_view argument, DemoSwitches& switches, st
         if (switches.simulate)
             return SwitchTaken::Yes;
         error = "unknown board \"" + std::string(name) +
-                "\" for --simulate: choose vmd-a, vmd-b, detecting, old-firmware or none";
+                "\" for --simulate: choose vmd-a, vmd-b, detecting, old-firmware, blank or none";
         return SwitchTaken::Wrong;
     }
     if (argument.starts_with(kCapture) && argument.size() > kCapture.size()) {
@@ -66,6 +67,7 @@ std::string DemoSwitchesUsage() {
            "                        detecting     a VMD-A whose DAC answers from its fifth "
            "probe on\n"
            "                        old-firmware  a board that still runs old firmware\n"
+           "                        blank         a board whose bridge has an empty EEPROM\n"
            "                        none          nothing plugged in\n"
            "  --capture=DIR       write what the board plays, one file per stream, as\n"
            "                      DIR/stream-001.wav, stream-002.wav, ... (eight channels,\n"

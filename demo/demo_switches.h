@@ -15,6 +15,7 @@ enum class DemoBoard {
     VmdB,         // a board with a VMD-B DAC
     Detecting,    // a VMD-A whose DAC ignores its first four probes
     OldFirmware,  // a board that still runs old firmware (idProduct 0x7211)
+    Blank,        // a VMD-A board whose bridge has an empty EEPROM (0x04B4/0x8613)
     None,         // an empty bus
 };
 

@@ -1,5 +1,8 @@
 #include "demo/demo_world.h"
 
+#include "link/usb_identities.h"
+#include "sim/board_firmware_image.h"
+
 namespace velmor8::demo {
 namespace {
 
@@ -10,19 +13,36 @@ constexpr int kLateAnswerProbe = 5;
 
 std::optional<sim::BoardOptions> DemoBoardOptions(DemoBoard board) {
     switch (board) {
+        // The firmware that runs follows the EEPROM's image, whatever the board behind it.
         case DemoBoard::VmdA:
+        case DemoBoard::OldFirmware:
+        case DemoBoard::Blank:
             return sim::BoardOptions{.dac = sim::DacKind::VmdA};
         case DemoBoard::VmdB:
             return sim::BoardOptions{.dac = sim::DacKind::VmdB};
         case DemoBoard::Detecting:
             return sim::BoardOptions{.dac = sim::DacKind::VmdA,
                                      .answerFromProbe = kLateAnswerProbe};
-        case DemoBoard::OldFirmware:
-            return sim::BoardOptions{.firmware = sim::Firmware::Old};
         case DemoBoard::None:
             break;
     }
     return std::nullopt;
+}
+
+std::vector<std::uint8_t> DemoFactoryImage(DemoBoard board) {
+    switch (board) {
+        case DemoBoard::VmdA:
+        case DemoBoard::VmdB:
+        case DemoBoard::Detecting:
+            return sim::BoardFirmwareImage(link::kCurrentFirmwareProductId,
+                                           kFactoryFirmwareVersion);
+        case DemoBoard::OldFirmware:
+            return sim::BoardFirmwareImage(link::kOldFirmwareProductId, kOldFirmwareVersion);
+        case DemoBoard::Blank:
+        case DemoBoard::None:
+            break;
+    }
+    return {};
 }
 
 std::string DemoBoardName(DemoBoard board) {
@@ -34,7 +54,9 @@ std::string DemoBoardName(DemoBoard board) {
         case DemoBoard::Detecting:
             return "VMD-A board, DAC answers late";
         case DemoBoard::OldFirmware:
-            return "Board with old firmware";
+            return "Board shipped with old firmware";
+        case DemoBoard::Blank:
+            return "Board shipped with a blank EEPROM";
         case DemoBoard::None:
             break;
     }
@@ -53,13 +75,17 @@ DemoWorld::~DemoWorld() {
 }
 
 void DemoWorld::Plug(DemoBoard board) {
-    const auto options = DemoBoardOptions(board);
+    const std::optional<sim::BoardOptions> options = DemoBoardOptions(board);
     if (!options)
         return;
     Unplug();
-    m_firmware = std::make_shared<sim::BoardFirmware>(*options, m_sink);
+    std::shared_ptr<sim::Fx2Bridge>& bridge = m_bridges[board];
+    if (!bridge) {
+        bridge = std::make_shared<sim::Fx2Bridge>(sim::BridgeOptions{
+            .eepromContent = DemoFactoryImage(board), .board = *options, .streamSink = m_sink});
+    }
     m_pluggedBoard = board;
-    m_deviceId = m_bus.Plug(m_firmware);
+    m_deviceId = m_bus.Plug(bridge);
 }
 
 void DemoWorld::Unplug() {
@@ -67,8 +93,18 @@ void DemoWorld::Unplug() {
         return;
     m_bus.Unplug(m_deviceId);
     m_pluggedBoard.reset();
-    m_firmware.reset();
     m_deviceId = 0;
+}
+
+const sim::Fx2Bridge* DemoWorld::PluggedBridge() const {
+    return m_pluggedBoard ? m_bridges.at(*m_pluggedBoard).get() : nullptr;
+}
+
+const sim::BoardFirmware* DemoWorld::Firmware() const {
+    const sim::Fx2Bridge* bridge = PluggedBridge();
+    // The bridge keeps the firmware it booted until its next power-on, which only a plug
+    // brings.
+    return bridge ? bridge->Board().get() : nullptr;
 }
 
 bool DemoWorld::TraceTo(const std::filesystem::path& file, std::string& error) {

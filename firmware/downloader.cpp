@@ -139,15 +139,15 @@ void Downloader::OnReport(const DownloadReport& report) {
             break;
         case ReportKind::EepromNotFound:
             row.state = RowState::EepromNotFound;
-            row.status = "Failed: EEPROM not found";
+            row.status = kEepromNotFoundText;
             break;
         case ReportKind::VerificationFailed:
             row.state = RowState::VerificationFailed;
-            row.status = "Failed: error in firmware verification";
+            row.status = kVerificationFailedText;
             break;
         case ReportKind::Finished:
             row.state = RowState::Finished;
-            row.status = "Finished, need power cycle";
+            row.status = kFinishedText;
             break;
         case ReportKind::RunEnded:
             break;

@@ -36,11 +36,26 @@ inline constexpr int kProgressReadBack = 49;
 // file in pieces of at most this size.
 inline constexpr std::size_t kLongestControlTransfer = 4096;
 
-enum class RowState { Idle = 0, Programming = 1, EepromNotFound = 2, VerificationFailed = 3,
-                      Finished = 4 };
+// The status a row ends a run with, by its result.
+inline constexpr const char* kEepromNotFoundText = "Failed: EEPROM not found";
+inline constexpr const char* kVerificationFailedText = "Failed: error in firmware verification";
+inline constexpr const char* kFinishedText = "Finished, need power cycle";
 
-enum class ReportKind { Progress = 1, EepromNotFound = 2, VerificationFailed = 3, Finished = 4,
-                        RunEnded = 5 };
+enum class RowState {
+    Idle = 0,
+    Programming = 1,
+    EepromNotFound = 2,
+    VerificationFailed = 3,
+    Finished = 4
+};
+
+enum class ReportKind {
+    Progress = 1,
+    EepromNotFound = 2,
+    VerificationFailed = 3,
+    Finished = 4,
+    RunEnded = 5
+};
 
 struct DownloadReport {
     ReportKind kind = ReportKind::Progress;

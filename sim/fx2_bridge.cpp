@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "link/usb_identities.h"
+#include "sim/board_firmware_image.h"
 
 namespace velmor8::sim {
 namespace {
 
 constexpr std::uint8_t kVendorRequestType = 0x40;
 constexpr std::uint8_t kRequestTypeMask = 0x60;
-constexpr std::uint8_t kLoadMarker = 0xC2;
-constexpr std::uint8_t kIdentityMarker = 0xC0;
-constexpr std::size_t kHeaderLength = 8;
 constexpr std::uint8_t kCpuReset = 0x01;        // CPUCS bit 0 holds the 8051 in reset
 constexpr std::uint8_t kCpucsAtPowerOn = 0x02;  // 24 MHz, running
 constexpr std::uint16_t kScratchRamStart = 0xE000;
@@ -30,10 +28,6 @@ std::optional<I2cEeprom> MakeEeprom(const BridgeOptions& options) {
     return I2cEeprom(*options.eeprom, options.eepromContent, options.corruptEepromAddress);
 }
 
-std::uint16_t HeaderField(const std::vector<std::uint8_t>& header, std::size_t offset) {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
-}
-
 StandardDescriptors DefaultDevice(std::uint16_t vendorId, std::uint16_t productId) {
     DeviceIdentity identity;
     identity.vendorId = vendorId;
@@ -47,18 +41,6 @@ bool IsBoardIdentity(std::uint16_t vendorId, std::uint16_t productId) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> BootImageHeader(std::uint8_t marker, std::uint16_t vendorId,
-                                          std::uint16_t productId) {
-    return {marker,
-            static_cast<std::uint8_t>(vendorId & 0xFF),
-            static_cast<std::uint8_t>(vendorId >> 8),
-            static_cast<std::uint8_t>(productId & 0xFF),
-            static_cast<std::uint8_t>(productId >> 8),
-            0x00,
-            0x00,
-            0x00};
-}
 
 Fx2Bridge::Fx2Bridge(BridgeOptions options)
     : m_options(std::move(options)),
@@ -102,31 +84,30 @@ void Fx2Bridge::Boot() {
     m_defaultDevice.reset();
     m_program = Program::None;
     m_cpucs = kCpucsAtPowerOn | kCpuReset;
+    m_bootedEeprom = m_eeprom ? m_eeprom->Cells() : std::vector<std::uint8_t>{};
 
-    const std::vector<std::uint8_t> header =
-        m_eeprom ? m_eeprom->Read(0, kHeaderLength) : std::vector<std::uint8_t>{};
-    const std::uint8_t marker = header.empty() ? 0xFF : header[0];
-    if (marker != kLoadMarker && marker != kIdentityMarker) {
+    const std::optional<BootHeader> header = ReadBootHeader(m_bootedEeprom);
+    if (!header) {
         m_defaultDevice = DefaultDevice(link::kBridgeVendorId, link::kBlankBridgeProductId);
         return;
     }
-    const std::uint16_t vendorId = HeaderField(header, 1);
-    const std::uint16_t productId = HeaderField(header, 3);
-    if (marker == kIdentityMarker) {
-        m_defaultDevice = DefaultDevice(vendorId, productId);
+    if (header->marker == kIdentityImageMarker) {
+        m_defaultDevice = DefaultDevice(header->vendorId, header->productId);
         return;
     }
     m_cpucs = kCpucsAtPowerOn;
-    if (IsBoardIdentity(vendorId, productId)) {
+    if (IsBoardIdentity(header->vendorId, header->productId)) {
         BoardOptions board = m_options.board;
-        if (productId == link::kOldFirmwareProductId)
+        if (header->productId == link::kOldFirmwareProductId)
             board.firmware = Firmware::Old;
         else if (board.firmware == Firmware::Old)
             board.firmware = Firmware::Current;
+        if (std::optional<std::string> version = BoardVersionIn(m_bootedEeprom))
+            board.versionText = std::move(*version);
         m_board = std::make_shared<BoardFirmware>(std::move(board), m_options.streamSink);
         m_program = Program::Board;
     } else {
-        m_defaultDevice = DefaultDevice(vendorId, productId);
+        m_defaultDevice = DefaultDevice(header->vendorId, header->productId);
         m_program = Program::Unknown;
     }
 }
@@ -316,6 +297,26 @@ bool Fx2Bridge::CpuHeldInReset() const {
 std::shared_ptr<BoardFirmware> Fx2Bridge::Board() const {
     std::lock_guard lock(m_mutex);
     return m_board;
+}
+
+BridgeRuns Fx2Bridge::Runs() const {
+    std::lock_guard lock(m_mutex);
+    switch (m_program) {
+        case Program::Board:
+            return BridgeRuns::BoardFirmware;
+        case Program::Ram:
+            return BridgeRuns::RamProgram;
+        case Program::Unknown:
+            return BridgeRuns::OtherFirmware;
+        case Program::None:
+            break;
+    }
+    return m_defaultDevice ? BridgeRuns::DefaultDevice : BridgeRuns::HeldInReset;
+}
+
+bool Fx2Bridge::NeedsPowerCycle() const {
+    std::lock_guard lock(m_mutex);
+    return m_program == Program::Ram || (m_eeprom && m_eeprom->Cells() != m_bootedEeprom);
 }
 
 }  // namespace velmor8::sim

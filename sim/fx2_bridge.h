@@ -3,7 +3,8 @@
 // EEPROM that survives power cycles, and what the chip becomes at power-on from that EEPROM:
 //   - no EEPROM, or a first byte it does not know: the blank chip, 0x04B4/0x8613;
 //   - a 0xC0 image: the chip's default device under the header's identifiers;
-//   - a 0xC2 image naming 0x0908/0x7215 or 0x7211: the Velmor8 board firmware;
+//   - a 0xC2 image naming 0x0908/0x7215 or 0x7211: the Velmor8 board firmware, with the
+//     version its image carries (sim/board_firmware_image.h);
 //   - a 0xC2 image naming anything else: firmware we do not model, under its identifiers.
 // Once 0xA0 has loaded a program into RAM and released the CPU, the bridge's 8051 runs it:
 // after the program has set RENUM, every request on endpoint 0 but 0xA0 goes to it through
@@ -20,6 +21,7 @@
 
 #include "sim/board_firmware.h"
 #include "sim/board_options.h"
+#include "sim/boot_image.h"
 #include "sim/emulated_device.h"
 #include "sim/fx2_registers.h"
 #include "sim/i2c_controller.h"
@@ -32,12 +34,6 @@ namespace velmor8::sim {
 
 inline constexpr std::uint8_t kRamLoadRequest = 0xA0;
 inline constexpr std::uint16_t kCpucsAddress = 0xE600;
-
-// One piece of a program for the bridge's RAM.
-struct RamRecord {
-    std::uint16_t address = 0;
-    std::vector<std::uint8_t> bytes;
-};
 
 struct BridgeOptions {
     // No value: the board has no boot EEPROM at all.
@@ -59,10 +55,14 @@ struct BridgeOptions {
     std::shared_ptr<StreamSink> streamSink = std::make_shared<AcceptingStreamSink>();
 };
 
-// An EEPROM image whose header names these identifiers, with nothing after the header: what
-// a test needs to make a board boot as a given device.
-std::vector<std::uint8_t> BootImageHeader(std::uint8_t marker, std::uint16_t vendorId,
-                                          std::uint16_t productId);
+// What the bridge runs now.
+enum class BridgeRuns {
+    DefaultDevice,  // the chip's own default device: a blank part, or a 0xC0 image's identity
+    BoardFirmware,  // the board firmware that Board() gives
+    OtherFirmware,  // a 0xC2 image of firmware we do not model
+    RamProgram,     // the program that 0xA0 loaded, with the CPU released
+    HeldInReset,    // booted firmware that 0xA0 stopped by holding the CPU in reset
+};
 
 class Fx2Bridge final : public EmulatedDevice, private Mcs51Bus {
 public:
@@ -82,6 +82,10 @@ public:
     bool CpuHeldInReset() const;
     // The board firmware booted at the last power-on, or nullptr.
     std::shared_ptr<BoardFirmware> Board() const;
+    BridgeRuns Runs() const;
+    // True once what the bridge booted no longer stands: a program loaded into RAM runs, or
+    // the EEPROM holds other bytes than at power-on. Only a power cycle boots what it holds.
+    bool NeedsPowerCycle() const;
 
 private:
     enum class Program { None, Board, Ram, Unknown };
@@ -107,6 +111,7 @@ private:
     // Guards everything below: the downloader's thread programs while tests look.
     mutable std::mutex m_mutex;
     std::optional<I2cEeprom> m_eeprom;
+    std::vector<std::uint8_t> m_bootedEeprom;  // what the EEPROM held at the last power-on
     I2cController m_i2c;
     std::optional<Fx2Registers> m_registers;  // new at every power-on
     Mcs51Core m_cpu;

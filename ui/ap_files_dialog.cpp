@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kBackgroundPicture = 264;
 constexpr std::array<int, 7> kButtonTops{15, 29, 43, 57, 72, 86, 100};
+constexpr int kAnalyserChoiceWidth = 59;  // dialog units, up to 2 short of "Close" at 68
 
 void Place(QWidget& widget, DialogRect rect) {
     const PixelRect r = ToPixels(rect);
@@ -57,10 +58,13 @@ CApFilesDlg::CApFilesDlg(const DialogDocuments& documents, core::UserMessages& m
         Place(*button, {7, kButtonTops[static_cast<std::size_t>(test)], 111, 14});
         connect(button, &QPushButton::clicked, this, [this, test] { OnTestButton(test); });
     }
+    // The two choices reach to just short of "Close": the style's indicator is wider than
+    // the one their captions were first measured against, and they would lose their last
+    // letter in 55 units.
     m_ap2322 = new QRadioButton(QStringLiteral("AP-2322 Files"), this);
-    Place(*m_ap2322, {7, 118, 55, 10});
+    Place(*m_ap2322, {7, 118, kAnalyserChoiceWidth, 10});
     m_ap2722 = new QRadioButton(QStringLiteral("AP-2722 Files"), this);
-    Place(*m_ap2722, {7, 128, 56, 10});
+    Place(*m_ap2722, {7, 128, kAnalyserChoiceWidth, 10});
     m_ap2322->setChecked(true);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setDefault(true);

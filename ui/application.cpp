@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "demo/demo_firmware.h"
 #include "demo/demo_world.h"
 #include "link/libusb_backend.h"
 #include "platform/single_instance.h"
@@ -51,6 +52,10 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     link::UsbBackend& usb = m_demo ? m_demo->Bus() : *m_usb;
     m_window = std::make_unique<CVelmor8Dlg>(MainWindowContext{
         m_state, m_messages, m_time, usb, m_streams, m_startDirectory, m_documents});
+    if (m_demo) {
+        m_window->Upgrade().SetFileFolder(
+            demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
+    }
     m_streams.SetJumperNote([this](core::NoteMode mode) {
         return CSPDIFNote(mode, {m_documents, m_startDirectory}, m_window.get()).Run();
     });

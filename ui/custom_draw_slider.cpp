@@ -12,6 +12,7 @@ namespace velmor8::ui {
 namespace {
 
 constexpr int kChannelWidth = 4;
+constexpr int kPagesPerRange = 5;
 const QColor kChannelLightEdge{80, 255, 80};   // top and left
 const QColor kChannelDarkEdge{255, 150, 150};  // bottom and right
 
@@ -87,6 +88,12 @@ void CCustomDrawSliderCtrl::SetPosition(int position) {
         setValue(position);
     }
     repaint();
+}
+
+void CCustomDrawSliderCtrl::sliderChange(SliderChange change) {
+    if (change == SliderRangeChange)
+        setPageStep(std::max(1, (maximum() - minimum()) / kPagesPerRange));
+    QSlider::sliderChange(change);
 }
 
 QRect CCustomDrawSliderCtrl::ThumbRect() const {

@@ -45,6 +45,9 @@ public:
     QRect ChannelRect() const;
 
 protected:
+    // A new range brings its page step: Page Up and Page Down move a fifth of the range, as
+    // on a trackbar.
+    void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmor8::ui {
 namespace {
@@ -18,9 +21,11 @@ struct Column {
     Qt::Alignment alignment;
     int width;
 };
-constexpr Column kColumns[] = {{"Device Name", Qt::AlignLeft, 100}, {"VID", Qt::AlignHCenter, 40},
-                               {"PID", Qt::AlignHCenter, 40},       {"Status", Qt::AlignLeft, 150},
-                               {"Version", Qt::AlignLeft, 70},      {"Progress", Qt::AlignLeft, 102}};
+constexpr Column kColumns[] = {
+    {"Device Name", Qt::AlignLeft, 100}, {"VID", Qt::AlignHCenter, 40},
+    {"PID", Qt::AlignHCenter, 40},       {"Status", Qt::AlignLeft, 150},
+    {"Version", Qt::AlignLeft, 70},      {"Progress", Qt::AlignLeft, 102}};
+constexpr int kStatusColumn = 3;
 constexpr int kProgressColumn = 5;
 constexpr int kTextIndent = 5;
 const QColor kGreyedText{192, 192, 192};
@@ -57,13 +62,31 @@ public:
         } else {
             painter->fillRect(cell, Qt::white);
             painter->setPen(m_downloader.RowGreyed(rowIndex) ? kGreyedText : QColor(Qt::black));
-            painter->drawText(cell.adjusted(kTextIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                              index.data().toString());
+            const QRect room = TextRoom(cell);
+            painter->drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+                              option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                            room.width()));
         }
         painter->restore();
     }
 
+    // A text cut short in its cell shows whole in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || index.column() == kProgressColumn)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data().toString();
+        if (option.fontMetrics.horizontalAdvance(text) <= TextRoom(option.rect).width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), text, view, option.rect);
+        return true;
+    }
+
 private:
+    static QRect TextRoom(const QRect& cell) { return cell.adjusted(kTextIndent, 0, 0, 0); }
+
     static void PaintProgress(QPainter& painter, const QRect& cell,
                               const firmware::DeviceRow& row) {
         const QRect frame(cell.left(), cell.top(), std::min(cell.width(), 102), cell.height());
@@ -82,6 +105,25 @@ private:
     const firmware::Downloader& m_downloader;
 };
 
+// The status column's width: as the table gives it, or wider, so that the longest of the
+// class and result texts shows whole.
+int StatusColumnWidth(const QFontMetrics& metrics) {
+    using firmware::DeviceClass;
+    int widest = kColumns[kStatusColumn].width;
+    for (const char* text :
+         {firmware::StatusText(DeviceClass::Blank),
+          firmware::StatusText(DeviceClass::NeedPowerCycle),
+          firmware::StatusText(DeviceClass::RunningBoard),
+          firmware::StatusText(DeviceClass::OldBoard),
+          firmware::StatusText(DeviceClass::OtherProduct), firmware::kEepromNotFoundText,
+          firmware::kVerificationFailedText, firmware::kFinishedText}) {
+        widest =
+            std::max(widest, kTextIndent + metrics.horizontalAdvance(QString::fromLatin1(text)) +
+                                 kTextIndent);
+    }
+    return widest;
+}
+
 }  // namespace
 
 void CDownloaderDlg::Reports::Send(const firmware::DownloadReport& report) {
@@ -94,8 +136,7 @@ void CDownloaderDlg::Reports::Post(const firmware::DownloadReport& report) {
         &m_dialog, [this, report] { m_dialog.OnReport(report); }, Qt::QueuedConnection);
 }
 
-CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file,
-                               QWidget* parent)
+CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent)
     : QDialog(parent), m_downloader(usb, std::move(file), m_reports) {
     setWindowTitle(QStringLiteral("Downloader"));
     m_list = new QTreeWidget(this);
@@ -114,7 +155,14 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
         m_list->headerItem()->setTextAlignment(i, kColumns[i].alignment | Qt::AlignVCenter);
     }
     m_list->setItemDelegate(new RowPainter(m_downloader, m_list));
-    m_list->setMinimumWidth(506);
+    // The status column takes whatever width the list has beyond the other columns, and at
+    // the least it has room for every status text of the downloader's own.
+    m_list->setColumnWidth(kStatusColumn, StatusColumnWidth(m_list->fontMetrics()));
+    m_list->header()->setSectionResizeMode(kStatusColumn, QHeaderView::Stretch);
+    int columns = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+        columns += m_list->columnWidth(i);
+    m_list->setMinimumWidth(columns + 2 * m_list->frameWidth());
 
     m_overwrite = new QCheckBox(QStringLiteral("Overwrite other products"), this);
     m_start = new QPushButton(QStringLiteral("Start"), this);

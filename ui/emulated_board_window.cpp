@@ -15,15 +15,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demo/bridge_description.h"
+
 namespace velmor8::ui {
 namespace {
 
 constexpr int kRefreshMs = 200;
 // The meters show the last refresh's peak from -60 dBFS to full scale.
 constexpr int kMeterFloorDb = -60;
-constexpr demo::DemoBoard kPluggableBoards[] = {demo::DemoBoard::VmdA, demo::DemoBoard::VmdB,
-                                                demo::DemoBoard::Detecting,
-                                                demo::DemoBoard::OldFirmware};
+constexpr demo::DemoBoard kPluggableBoards[] = {
+    demo::DemoBoard::VmdA, demo::DemoBoard::VmdB, demo::DemoBoard::Detecting,
+    demo::DemoBoard::OldFirmware, demo::DemoBoard::Blank};
+// The note that only a power cycle boots what the EEPROM holds, in the colour of a warning.
+const QColor kNoteColour{176, 64, 0};
 
 int MeterValue(std::uint32_t peak) {
     if (peak == 0)
@@ -65,12 +69,26 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     buttons->addWidget(m_powerCycle);
 
     m_state = new QLabel;
+    m_bridge = new QLabel;
+    m_identity = new QLabel;
+    m_eeprom = new QLabel;
+    m_powerCycleNote = new QLabel;
+    QPalette notePalette = m_powerCycleNote->palette();
+    notePalette.setColor(QPalette::WindowText, kNoteColour);
+    m_powerCycleNote->setPalette(notePalette);
+    m_powerCycleNote->setWordWrap(true);
+    QFont noteFont = m_powerCycleNote->font();
+    noteFont.setBold(true);
+    m_powerCycleNote->setFont(noteFont);
     m_sampleRate = new QLabel;
     m_byteRate = new QLabel;
     m_underruns = new QLabel;
     auto* facts = new QFormLayout;
     facts->addRow(QStringLiteral("Board:"), m_boardChoice);
     facts->addRow(QStringLiteral("State:"), m_state);
+    facts->addRow(QStringLiteral("Bridge:"), m_bridge);
+    facts->addRow(QStringLiteral("USB identity:"), m_identity);
+    facts->addRow(QStringLiteral("EEPROM:"), m_eeprom);
     facts->addRow(QStringLiteral("Sample rate:"), m_sampleRate);
     facts->addRow(QStringLiteral("Stream:"), m_byteRate);
     facts->addRow(QStringLiteral("Underruns:"), m_underruns);
@@ -92,6 +110,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(facts);
+    layout->addWidget(m_powerCycleNote);
     layout->addLayout(buttons);
     layout->addWidget(levels);
 
@@ -126,6 +145,7 @@ void EmulatedBoardWindow::timerEvent(QTimerEvent* event) {
 
 void EmulatedBoardWindow::Refresh() {
     ShowPlugState();
+    ShowBridge();
     ShowStream();
 }
 
@@ -145,6 +165,22 @@ void EmulatedBoardWindow::ShowPlugState() {
     const int rate = firmware ? firmware->ClockRate() : 0;
     m_sampleRate->setText(rate > 0 ? QStringLiteral("%1 Hz").arg(Grouped(rate))
                                    : QStringLiteral("clock stopped"));
+}
+
+// The note and the button it names stand out together while only a power cycle boots what
+// the EEPROM holds: the downloader's "need power cycle" leads here.
+void EmulatedBoardWindow::ShowBridge() {
+    const sim::Fx2Bridge* bridge = m_world.PluggedBridge();
+    const demo::BridgeDescription description =
+        bridge ? demo::DescribeBridge(*bridge) : demo::BridgeDescription{"-", "-", "-", ""};
+    m_bridge->setText(QString::fromStdString(description.runs));
+    m_identity->setText(QString::fromStdString(description.identity));
+    m_eeprom->setText(QString::fromStdString(description.eeprom));
+    m_powerCycleNote->setText(QString::fromStdString(description.powerCycleNote));
+    m_powerCycleNote->setVisible(!description.powerCycleNote.empty());
+    QFont buttonFont = m_powerCycle->font();
+    buttonFont.setBold(!description.powerCycleNote.empty());
+    m_powerCycle->setFont(buttonFont);
 }
 
 void EmulatedBoardWindow::ShowStream() {

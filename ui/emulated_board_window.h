@@ -1,6 +1,7 @@
 // The demo mode's "Emulated board" window: plug, unplug and power-cycle the board model, and
-// watch what it does: the sample rate its clock generator runs at, the byte rate of the
-// stream it plays, the underruns, and a level meter per channel.
+// watch what it does: what its bridge runs and what its EEPROM holds, so that an upgrade can
+// be followed to its power cycle; the sample rate its clock generator runs at, the byte rate
+// of the stream it plays, the underruns, and a level meter per channel.
 #pragma once
 
 #include <QBasicTimer>
@@ -31,6 +32,7 @@ protected:
 private:
     void PowerCycle();
     void ShowPlugState();
+    void ShowBridge();
     void ShowStream();
     demo::DemoBoard ChosenBoard() const;
 
@@ -40,6 +42,10 @@ private:
     QPushButton* m_unplug = nullptr;
     QPushButton* m_powerCycle = nullptr;
     QLabel* m_state = nullptr;
+    QLabel* m_bridge = nullptr;
+    QLabel* m_identity = nullptr;
+    QLabel* m_eeprom = nullptr;
+    QLabel* m_powerCycleNote = nullptr;
     QLabel* m_sampleRate = nullptr;
     QLabel* m_byteRate = nullptr;
     QLabel* m_underruns = nullptr;

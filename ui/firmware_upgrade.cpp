@@ -13,17 +13,18 @@ const char* const kNoteCaption = "Note";
 
 }  // namespace
 
-std::optional<std::filesystem::path> QtFirmwareFileChooser::Choose(QWidget& owner) {
-    const QString file = QFileDialog::getOpenFileName(&owner, QString(), QString(),
-                                                      QString::fromLatin1(kFirmwareFileFilter));
+std::optional<std::filesystem::path> QtFirmwareFileChooser::Choose(
+    QWidget& owner, const std::filesystem::path& folder) {
+    const QString file =
+        QFileDialog::getOpenFileName(&owner, QString(), QString::fromStdString(folder.string()),
+                                     QString::fromLatin1(kFirmwareFileFilter));
     if (file.isEmpty())
         return std::nullopt;
     return std::filesystem::path(file.toStdString());
 }
 
 FirmwareUpgrade::FirmwareUpgrade(QWidget& owner, link::UsbBackend& usb,
-                                 core::UserMessages& messages,
-                                 std::function<void()> reconnectBoard)
+                                 core::UserMessages& messages, std::function<void()> reconnectBoard)
     : m_owner(owner),
       m_usb(usb),
       m_messages(messages),
@@ -33,7 +34,7 @@ void FirmwareUpgrade::Run() {
     if (m_running)
         return;
     m_running = true;
-    const std::optional<std::filesystem::path> path = m_chooser->Choose(m_owner);
+    const std::optional<std::filesystem::path> path = m_chooser->Choose(m_owner, m_fileFolder);
     if (!path) {
         m_running = false;
         return;
@@ -48,6 +49,10 @@ void FirmwareUpgrade::Run() {
     }
     {
         CDownloaderDlg dialog(m_usb, std::move(file), &m_owner);
+        // Modal to the main window and every window it owns; a window of its own, as the demo
+        // mode's emulated board window is, stays usable: it stands for the user's hands on the
+        // board, which must be free to power-cycle it while the downloader waits for that.
+        dialog.setWindowModality(Qt::WindowModal);
         m_dialog = &dialog;
         dialog.exec();
         m_dialog = nullptr;

@@ -23,13 +23,16 @@ inline constexpr const char* kOldFirmwareQuestion =
 class FirmwareFileChooser {
 public:
     virtual ~FirmwareFileChooser() = default;
-    // An existing file, or nothing when the user cancels.
-    virtual std::optional<std::filesystem::path> Choose(QWidget& owner) = 0;
+    // An existing file, or nothing when the user cancels. The dialog opens in folder, or
+    // where it opens by itself when folder is empty.
+    virtual std::optional<std::filesystem::path> Choose(QWidget& owner,
+                                                        const std::filesystem::path& folder) = 0;
 };
 
 class QtFirmwareFileChooser final : public FirmwareFileChooser {
 public:
-    std::optional<std::filesystem::path> Choose(QWidget& owner) override;
+    std::optional<std::filesystem::path> Choose(QWidget& owner,
+                                                const std::filesystem::path& folder) override;
 };
 
 class FirmwareUpgrade {
@@ -39,6 +42,8 @@ public:
 
     // Tests put their own file dialog here.
     void SetFileChooser(FirmwareFileChooser& chooser) { m_chooser = &chooser; }
+    // Where the file dialog opens; the demo mode offers its firmware file's folder.
+    void SetFileFolder(std::filesystem::path folder) { m_fileFolder = std::move(folder); }
 
     // Does nothing while a flow is under way already.
     void Run();
@@ -58,6 +63,7 @@ private:
     std::function<void()> m_reconnectBoard;
     QtFirmwareFileChooser m_qtChooser;
     FirmwareFileChooser* m_chooser = &m_qtChooser;
+    std::filesystem::path m_fileFolder;  // empty: wherever the file dialog opens by itself
     bool m_running = false;
     bool m_asking = false;
     CDownloaderDlg* m_dialog = nullptr;

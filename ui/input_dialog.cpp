@@ -28,6 +28,19 @@ std::array<QPixmap, core::kPictureCount> LoadItemPictures() {
     return pictures;
 }
 
+// A dotted frame just inside the label, in the colour of the label's text, which is chosen
+// to stand out on the label's fill: seen on the highlight and on the plain background
+// alike, where the style's focus frame, drawn in the highlight colour, vanishes on it.
+void DrawFocusRect(QPainter& painter, const QRect& label, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen dots(colour, 1, Qt::DotLine);
+    painter.setPen(dots);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(label.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
 // Draws each item: its picture, tinted with the selection colour while selected in the
 // focused list, and its label on the colour of its state.
 class ItemPainter final : public QStyledItemDelegate {
@@ -78,13 +91,8 @@ public:
         painter->drawText(labelRect.adjusted(3, 1, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
-        if (focusedList && (option.state & QStyle::State_HasFocus) != 0) {
-            QStyleOptionFocusRect focus;
-            focus.rect = labelRect;
-            focus.palette = palette;
-            focus.backgroundColor = fill;
-            m_list.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, &m_list);
-        }
+        if (focusedList && (option.state & QStyle::State_HasFocus) != 0)
+            DrawFocusRect(*painter, labelRect, text);
         painter->restore();
     }
 

@@ -8,6 +8,7 @@
 
 #include "ui/dialog_units.h"
 #include "ui/window_events.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 
@@ -52,8 +53,7 @@ public:
             text(core::kHexColumnX, QStringLiteral("Hex value"), Qt::black);
             text(core::kBinaryColumnX, QStringLiteral("Bin value"), Qt::black);
         } else {
-            const core::RegisterRow r =
-                m_dialog.m_rows.Row(row, m_dialog.m_state, m_dialog.m_controller.IsConnected());
+            const core::RegisterRow& r = m_dialog.ShownRow(row);
             if (r.hasText) {
                 const QColor value = r.valueRed ? kRed : QColor(Qt::black);
                 text(core::kAddressColumnX, QString::fromStdString(r.address), Qt::black);
@@ -101,13 +101,27 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
 
 void CListRegDlg::Open() {
     m_rows.Reset(m_state.RegisterImage);
+    m_refreshPending = true;
+    if (parentWidget())
+        move(m_place.value_or(PlaceBeside(*parentWidget(), *this)));
     show();
     raise();
 }
 
 void CListRegDlg::Repaint() {
+    m_refreshPending = true;
     update();
     m_list->viewport()->update();
+}
+
+const core::RegisterRow& CListRegDlg::ShownRow(int row) {
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        const bool connected = m_controller.IsConnected();
+        for (int r = 1; r < core::kRegisterListRows; ++r)
+            m_shownRows[static_cast<std::size_t>(r)] = m_rows.Row(r, m_state, connected);
+    }
+    return m_shownRows.at(static_cast<std::size_t>(row));
 }
 
 void CListRegDlg::Close() {
@@ -117,6 +131,7 @@ void CListRegDlg::Close() {
         QEvent closed(WM_APP_REGLIST_CLOSED);
         QCoreApplication::sendEvent(parentWidget(), &closed);
     }
+    m_place = pos();
     hide();
 }
 

@@ -1,11 +1,15 @@
 // CListRegDlg, "List of all registers": a modeless window beside the main window that shows
-// the program's copy of every register, with red marks for what changed since a row was
-// last painted. The main window owns one for its whole life and opens, focuses and
-// repaints it; closing tells the main window with WM_APP_REGLIST_CLOSED.
+// the program's copy of every register, with red marks for what changed between the last two
+// refreshes ("Refresh", or the main window's own repaint of the list). A repaint that the
+// system asks for (the window activated, uncovered or exposed) paints the same rows again,
+// so it never takes a mark away. The main window owns one for its whole life and opens,
+// focuses and refreshes it; closing tells the main window with WM_APP_REGLIST_CLOSED.
 #pragma once
 
 #include <QDialog>
 #include <QListWidget>
+#include <array>
+#include <optional>
 
 #include "control/controller.h"
 #include "core/register_list_rows.h"
@@ -17,9 +21,11 @@ public:
     CListRegDlg(const core::ControlState& state, const control::Controller& controller,
                 QWidget* parent);
 
-    // Shows the window with nothing red: what the image holds now counts as shown.
+    // Shows the window with nothing red: what the image holds now counts as shown. It opens
+    // beside the main window the first time, and where the user left it after that.
     void Open();
-    // Every row is painted again at the next paint.
+    // Refreshes the list: the next paint shows the image as it is then, marking what changed
+    // since the refresh before.
     void Repaint();
     // "Close", Escape and the close box.
     void Close();
@@ -33,9 +39,18 @@ protected:
 
 private:
     friend class RegisterRowPainter;
+    // The row as the last refresh showed it; a refresh asked for since is taken first.
+    const core::RegisterRow& ShownRow(int row);
+
     const core::ControlState& m_state;
     const control::Controller& m_controller;
     core::RegisterListRows m_rows;
+    // Taken at the first paint after a refresh, so that a refresh asked for several times
+    // before the window paints marks its changes once, with the image as it is by then.
+    std::array<core::RegisterRow, core::kRegisterListRows> m_shownRows{};
+    bool m_refreshPending = true;
+    // Where the user left the window, for the next opening while the program runs.
+    std::optional<QPoint> m_place;
     QListWidget* m_list;
 };
 

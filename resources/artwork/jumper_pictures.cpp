@@ -26,39 +26,51 @@ void DrawPin(QPainter& painter, const QPointF& centre, double size) {
     painter.drawRect(QRectF(centre.x() - size / 5, centre.y() - size / 5, size / 2.5, size / 2.5));
 }
 
+// Where the pins go: the first row's centre, the step between pins and between rows, and a
+// shunt's half height. The pin numbers stand above the first row's shunts with a gap, so
+// that none of them is covered.
+constexpr double kPinLeft = 96;
+constexpr double kFirstRowY = 48;
+constexpr double kPinPitch = 26;
+constexpr double kRowPitch = 32;
+constexpr double kShuntHalfHeight = 11;
+constexpr double kNumberHeight = 12;
+constexpr double kNumberGap = 3;
+
 // Three rows of three pins, a shunt on pins 1-2 (serial) or 2-3 (S/PDIF) of every row.
 QImage JumperSetting(bool spdif) {
     QImage image = NewPicture(233, 162);
     QPainter painter(&image);
     painter.setRenderHints(SmoothHints());
     painter.fillRect(image.rect(), kBoardGreen);
-    painter.setFont(TextFont(12, true));
+    // Regular, not bold: the bold face's slash carries a wide gap after it ("S/ PDIF").
+    painter.setFont(TextFont(13));
     painter.setPen(kSilkscreen);
     painter.drawText(
         QRect(0, 4, 233, 18), Qt::AlignCenter,
         spdif ? QStringLiteral("S/PDIF input") : QStringLiteral("Serial input (I2S / DSD)"));
 
-    const double pitch = 26;
-    const double left = 96;
-    const double top = 42;
     painter.setFont(TextFont(11));
+    const double numberBottom = kFirstRowY - kShuntHalfHeight - kNumberGap;
     for (int pin = 0; pin < 3; ++pin) {
-        painter.drawText(QRectF(left + pin * pitch - 10, top - 20, 20, 14), Qt::AlignCenter,
-                         QString::number(pin + 1));
+        painter.drawText(QRectF(kPinLeft + pin * kPinPitch - 10, numberBottom - kNumberHeight, 20,
+                                kNumberHeight),
+                         Qt::AlignCenter, QString::number(pin + 1));
     }
     for (int row = 0; row < 3; ++row) {
-        const double y = top + row * 34;
+        const double y = kFirstRowY + row * kRowPitch;
         painter.setPen(kSilkscreen);
         painter.drawText(QRectF(8, y - 8, 80, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("%1 %2").arg(QString::fromLatin1(kJumperRows[row].name),
                                                      QString::fromLatin1(kJumperRows[row].signal)));
         for (int pin = 0; pin < 3; ++pin)
-            DrawPin(painter, QPointF(left + pin * pitch, y), 14);
-        const double shuntLeft = left + (spdif ? pitch : 0) - 11;
+            DrawPin(painter, QPointF(kPinLeft + pin * kPinPitch, y), 14);
+        const double shuntLeft = kPinLeft + (spdif ? kPinPitch : 0) - 11;
         painter.setPen(QPen(QColor(120, 16, 16), 1.5));
         painter.setBrush(
             QColor(kShuntColour.red(), kShuntColour.green(), kShuntColour.blue(), 210));
-        painter.drawRoundedRect(QRectF(shuntLeft, y - 11, pitch + 22, 22), 4, 4);
+        painter.drawRoundedRect(
+            QRectF(shuntLeft, y - kShuntHalfHeight, kPinPitch + 22, 2 * kShuntHalfHeight), 4, 4);
     }
     painter.setPen(kSilkscreen);
     painter.drawText(

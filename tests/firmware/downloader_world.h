@@ -22,15 +22,6 @@ namespace velmor8::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::vector<sim::RamRecord> LoaderRamImage() {
-    std::vector<sim::RamRecord> records;
-    for (const firmware::LoaderRecord& record : firmware::LoaderImage()) {
-        records.push_back({static_cast<std::uint16_t>(record.address),
-                           Bytes(record.bytes.begin(), record.bytes.end())});
-    }
-    return records;
-}
-
 // A firmware file of this length: a 0xC2 header naming the current board, then a pattern.
 inline Bytes CurrentFirmwareImage(std::size_t length = 3000) {
     Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7215);

@@ -1,11 +1,11 @@
 #include "sim/fx2_bridge.h"
 
-#include "tests/firmware/downloader_world.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "demo/loader_ram_records.h"
+#include "sim/board_firmware_image.h"
 #include "sim/emulated_bus.h"
 #include "tests/sim/bridge_fixture.h"
 
@@ -20,7 +20,7 @@ constexpr std::uint8_t kEepromRequest = 0xA9;
 
 class LoaderRunTest : public testing::BridgeFixture {
 protected:
-    void RunLoader(const std::vector<RamRecord>& records = velmor8::testing::LoaderRamImage()) {
+    void RunLoader(const std::vector<RamRecord>& records = demo::LoaderRamRecords()) {
         Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
         for (const RamRecord& record : records)
             Request(false, kRamLoadRequest, record.address, record.bytes);
@@ -98,12 +98,18 @@ TEST_F(LoaderRunTest, AnOldBoardWithANewImageBootsItAfterAPowerCycle) {
     ASSERT_TRUE(bridge_->RunsRamProgram());
     // The loader keeps the enumeration it was loaded under.
     EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x0908, 0x7211}));
-    Request(false, kEepromRequest, 0, BootImageHeader(0xC2, 0x0908, 0x7215));
+    Request(false, kEepromRequest, 0, BoardFirmwareImage(0x7215, "1.1"));
+    // With the loader stopped, the new image alone still waits for the power cycle.
+    Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
+    EXPECT_FALSE(bridge_->RunsRamProgram());
+    EXPECT_TRUE(bridge_->NeedsPowerCycle());
     PowerCycle();
     EXPECT_EQ(Identity(), (std::pair<std::uint16_t, std::uint16_t>{0x0908, 0x7215}));
     EXPECT_FALSE(bridge_->RunsRamProgram());
+    EXPECT_FALSE(bridge_->NeedsPowerCycle());
     ASSERT_NE(bridge_->Board(), nullptr);
     EXPECT_EQ(bridge_->Board()->Options().firmware, Firmware::Current);
+    EXPECT_EQ(bridge_->Board()->Options().versionText, "1.1");
 }
 
 TEST_F(LoaderRunTest, APulledCableLeavesTheBytesThatArrived) {

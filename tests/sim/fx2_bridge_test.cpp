@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "sim/board_firmware_image.h"
 #include "sim/emulated_bus.h"
 #include "tests/sim/bridge_fixture.h"
 
@@ -86,6 +87,58 @@ TEST_F(BridgeTest, HoldingTheCpuInResetStopsTheBoardFirmware) {
     Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
     EXPECT_EQ(testing::Send(*handle_, kCommandEndpoint, {0x04, 0x90, 0x00, 0x00}).status,
               link::TransferStatus::Error);
+}
+
+TEST_F(BridgeTest, BoardFirmwareAnswersWithTheVersionItsImageCarries) {
+    struct Case {
+        const char* world;
+        Bytes content;
+        const char* version;
+        Firmware firmware;
+    };
+    const Case cases[] = {
+        {"current firmware image", BoardFirmwareImage(0x7215, "2.5"), "2.5", Firmware::Current},
+        {"old firmware image", BoardFirmwareImage(0x7211, "0.9"), "0.9", Firmware::Old},
+        {"header without a version", BootImageHeader(0xC2, 0x0908, 0x7215), "1.0",
+         Firmware::Current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.world);
+        if (id_ != 0)
+            bus_.Unplug(id_);
+        Plug({.eepromContent = c.content, .board = {.versionText = "1.0"}});
+        EXPECT_EQ(bridge_->Runs(), BridgeRuns::BoardFirmware);
+        EXPECT_EQ(bridge_->Board()->Options().firmware, c.firmware);
+        const Outcome answer = Control(*handle_, GetStringDescriptorRequest(3, 0x0409, 255));
+        EXPECT_EQ(DecodeStringDescriptor(answer.bytes), c.version);
+    }
+}
+
+// What a window that follows an upgrade reads: what runs, and when only a power cycle boots
+// what the EEPROM holds (the EEPROM written through the loader: tests/firmware).
+TEST_F(BridgeTest, SaysWhatItRunsFromPowerOnToTheRamProgram) {
+    Plug({});
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::DefaultDevice);
+    EXPECT_FALSE(bridge_->NeedsPowerCycle());
+    bus_.Unplug(id_);
+
+    Plug({.eepromContent = BoardFirmwareImage(0x7215, "1.0")});
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::BoardFirmware);
+    Request(false, kRamLoadRequest, kCpucsAddress, {0x01});
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::HeldInReset);
+    EXPECT_FALSE(bridge_->NeedsPowerCycle());
+    Request(false, kRamLoadRequest, 0x0000, {0x80, 0xFE});  // a program that spins
+    Request(false, kRamLoadRequest, kCpucsAddress, {0x00});
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::RamProgram);
+    EXPECT_TRUE(bridge_->NeedsPowerCycle());
+
+    PowerCycle();
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::BoardFirmware);
+    EXPECT_FALSE(bridge_->NeedsPowerCycle());
+
+    bus_.Unplug(id_);
+    Plug({.eepromContent = BuildLoadImage(0x1234, 0x5678, {})});
+    EXPECT_EQ(bridge_->Runs(), BridgeRuns::OtherFirmware);
 }
 
 TEST(I2cEepromTest, APageWriteWrapsInsideItsPage) {

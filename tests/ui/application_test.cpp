@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <random>
 
+#include "demo/demo_firmware.h"
 #include "persist/config_file.h"
 #include "tests/platform/named_processes.h"
 #include "tests/support/recording_messages.h"
+#include "tests/ui/upgrade_steps.h"
 #include "ui/main_window.h"
 
 namespace velmor8::ui {
@@ -81,6 +83,21 @@ TEST(Velmor8App, DemoFilesThatCannotBeWrittenEndTheStartWithTheReason) {
         CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA, .traceFile = unwritable}}, error));
     EXPECT_NE(error.find(unwritable.string()), std::string::npos) << error;
     EXPECT_EQ(app.MainWindow(), nullptr);
+}
+
+TEST(Velmor8App, TheDemoOffersItsFirmwareFileInTheFileDialog) {
+    InScratchDirectory scratch;
+    testing::RecordingMessages messages;
+    CVelmor8App app(messages, "Velmor8-folder-test-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+        << error;
+    testing::ScriptedChooser chooser;  // cancels
+    app.MainWindow()->Upgrade().SetFileChooser(chooser);
+    app.MainWindow()->Upgrade().Run();
+    EXPECT_EQ(chooser.asked, 1);
+    EXPECT_EQ(chooser.openedIn,
+              demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
 }
 
 }  // namespace

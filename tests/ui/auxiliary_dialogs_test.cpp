@@ -11,6 +11,7 @@
 #include "ui/about_dialog.h"
 #include "ui/ap_files_dialog.h"
 #include "ui/jumper_note_dialog.h"
+#include "ui/pictures.h"
 #include "ui/window_events.h"
 
 namespace velmor8::ui {
@@ -137,6 +138,74 @@ TEST(JumperNote, ShowsThePictureOfItsInputAndTheLocationAlways) {
     ButtonCaptioned(spdif, "Help").click();
     ASSERT_EQ(w.world.documents.opened.size(), 1u);
     EXPECT_EQ(w.world.documents.opened[0], w.world.startDirectory / "Help/eng/modecontrol1.html");
+}
+
+// The jumper pictures' light print on the board, and the red of the shunts.
+bool Print(const QColor& c) {
+    return c.red() > 150 && c.green() > 150 && c.blue() > 150;
+}
+bool Shunt(const QColor& c) {
+    return c.red() > c.green() + 60;
+}
+
+TEST(JumperNote, ThePinNumbersStandClearOfTheShunts) {
+    for (const int picture : {305, 306}) {
+        SCOPED_TRACE(picture);
+        const QImage image = LoadPicture(picture).toImage();
+        // The first row the shunts reach, and the columns they cover just below it.
+        int shuntTop = -1;
+        for (int y = 0; y < image.height() && shuntTop < 0; ++y) {
+            for (int x = 0; x < image.width() && shuntTop < 0; ++x)
+                shuntTop = Shunt(image.pixelColor(x, y)) ? y : -1;
+        }
+        ASSERT_GT(shuntTop, 12);
+        int left = image.width();
+        int right = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            if (Shunt(image.pixelColor(x, shuntTop + 4))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        // Over the shunts, between the title and them, stand only the pin numbers.
+        int numbersBottom = -1;
+        for (int y = shuntTop - 12; y < shuntTop; ++y) {
+            for (int x = left; x <= right; ++x)
+                numbersBottom = Print(image.pixelColor(x, y)) ? y : numbersBottom;
+        }
+        EXPECT_GE(numbersBottom, 0) << "no pin numbers above the shunts";
+        EXPECT_LE(numbersBottom, shuntTop - 2);
+    }
+}
+
+// "S/PDIF input": the only gap in the title wider than the space between two letters is
+// the one between its two words.
+TEST(JumperNote, TheSpdifTitleHasNoStrayGap) {
+    const QImage image = LoadPicture(306).toImage();
+    std::vector<bool> inked;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 4; y < 22; ++y)
+            any = any || Print(image.pixelColor(x, y));
+        inked.push_back(any);
+    }
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+    ASSERT_LT(first, last);
+    std::vector<int> gaps;
+    int run = 0;
+    for (auto column = first; column != last; ++column) {
+        if (*column) {
+            if (run > 0)
+                gaps.push_back(run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    const int wide =
+        static_cast<int>(std::count_if(gaps.begin(), gaps.end(), [](int gap) { return gap >= 3; }));
+    EXPECT_EQ(wide, 1) << ::testing::PrintToString(gaps);
 }
 
 TEST(JumperNote, OkAndTheCloseBoxCopyTheBoxEscapeChangesNothing) {

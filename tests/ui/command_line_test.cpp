@@ -24,6 +24,7 @@ TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
         {{"--simulate=vmd-b"}, DemoBoard::VmdB, "", "", false},
         {{"--simulate=detecting"}, DemoBoard::Detecting, "", "", false},
         {{"--simulate=old-firmware"}, DemoBoard::OldFirmware, "", "", false},
+        {{"--simulate=blank"}, DemoBoard::Blank, "", "", false},
         {{"--simulate=none"}, DemoBoard::None, "", "", false},
         {{"--simulate", "--capture=/tmp/heard", "--trace=/tmp/usb.jsonl"},
          DemoBoard::VmdA,
@@ -58,8 +59,9 @@ TEST(CommandLine, HelpListsEveryDemoSwitch) {
     EXPECT_TRUE(AsksForHelp(arguments));
     EXPECT_FALSE(AsksForHelp(std::vector<std::string>{"--simulate"}));
     const std::string usage = UsageText();
-    for (const char* item : {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware",
-                             "none", "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help"}) {
+    for (const char* item :
+         {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware", "blank", "none",
+          "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help"}) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
 }

@@ -3,90 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTimerEvent>
 #include <fstream>
-#include <random>
 
-#include "core/main_window_ids.h"
 #include "stream/stream_format.h"
-#include "tests/controller/controller_world.h"
-#include "tests/support/recording_messages.h"
-#include "tests/support/recording_time_source.h"
-#include "tests/ui/recording_opener.h"
-#include "ui/emulated_board_window.h"
-#include "ui/main_window.h"
+#include "tests/ui/demo_windows.h"
 
 namespace velmor8::ui {
 namespace {
 
 using demo::DemoBoard;
-using demo::DemoWorld;
-
-// The demo world with the real main window and emulated board window on it.
-struct Demo {
-    explicit Demo(DemoBoard board)
-        : startDirectory(std::filesystem::temp_directory_path() /
-                         ("velmor8-demo-" + std::to_string(std::random_device{}()))),
-          world(board) {
-        std::filesystem::create_directories(startDirectory);
-    }
-    ~Demo() {
-        boardWindow.reset();
-        window.reset();
-        std::filesystem::remove_all(startDirectory);
-    }
-
-    void Open() {
-        window = std::make_unique<CVelmor8Dlg>(MainWindowContext{
-            state, messages, time, world.Bus(), streams, startDirectory, documents});
-        boardWindow = std::make_unique<EmulatedBoardWindow>(world);
-    }
-    std::string StatusLine() const {
-        return static_cast<QLabel*>(window->Control(core::IDC_STATUS_LINE))->text().toStdString();
-    }
-    // The emulated board window's button with this caption.
-    QPushButton& Button(const char* caption) const {
-        for (QPushButton* button : boardWindow->findChildren<QPushButton*>()) {
-            if (button->text() == caption)
-                return *button;
-        }
-        ADD_FAILURE() << caption;
-        return *boardWindow->findChild<QPushButton*>();
-    }
-    // The emulated board window's value beside this caption.
-    std::string Fact(const char* caption) const {
-        const QList<QLabel*> labels = boardWindow->findChildren<QLabel*>();
-        for (qsizetype i = 0; i + 1 < labels.size(); ++i) {
-            if (labels[i]->text() == caption)
-                return labels[i + 1]->text().toStdString();
-        }
-        return {};
-    }
-    void Tick() {
-        QTimerEvent tick(window->DetectTimer().timerId());
-        QCoreApplication::sendEvent(window.get(), &tick);
-    }
-
-    std::filesystem::path startDirectory;
-    core::ControlState state;
-    testing::RecordingTimeSource time;
-    testing::RecordingMessages messages;
-    std::vector<std::string> log;
-    testing::RecordingStreams streams{log};
-    testing::RecordingOpener documents;
-    DemoWorld world;
-    std::unique_ptr<CVelmor8Dlg> window;
-    std::unique_ptr<EmulatedBoardWindow> boardWindow;
-};
-
-// Device changes and what they set off, each posted by the one before.
-void DeliverEverything() {
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::processEvents();
-}
+using testing::DeliverEverything;
+using testing::DemoWindows;
 
 TEST(DemoMode, EachSimulatedBoardIsWhatTheMainWindowFinds) {
     struct Case {
@@ -94,18 +22,22 @@ TEST(DemoMode, EachSimulatedBoardIsWhatTheMainWindowFinds) {
         int ticks;  // of the chip-probe timer after start-up
         const char* statusLine;
         bool oldFirmwareNotice;
+        const char* bridge;  // what the board window says it runs
     };
     const Case cases[] = {
-        {DemoBoard::VmdA, 0, "USB Connection Established, DAC VMD-A", false},
-        {DemoBoard::VmdB, 0, "USB Connection Established, DAC VMD-B", false},
-        {DemoBoard::Detecting, 3, "USB Connection Established, DAC detecting", false},
-        {DemoBoard::Detecting, 4, "USB Connection Established, DAC VMD-A", false},
-        {DemoBoard::OldFirmware, 0, "USB Device Not Found", true},
-        {DemoBoard::None, 0, "USB Device Not Found", false},
+        {DemoBoard::VmdA, 0, "USB Connection Established, DAC VMD-A", false, "Board firmware 1.0"},
+        {DemoBoard::VmdB, 0, "USB Connection Established, DAC VMD-B", false, "Board firmware 1.0"},
+        {DemoBoard::Detecting, 3, "USB Connection Established, DAC detecting", false,
+         "Board firmware 1.0"},
+        {DemoBoard::Detecting, 4, "USB Connection Established, DAC VMD-A", false,
+         "Board firmware 1.0"},
+        {DemoBoard::OldFirmware, 0, "USB Device Not Found", true, "Old board firmware 0.9"},
+        {DemoBoard::Blank, 0, "USB Device Not Found", false, "Blank"},
+        {DemoBoard::None, 0, "USB Device Not Found", false, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statusLine);
-        Demo demo(c.board);
+        DemoWindows demo(c.board);
         demo.Open();
         QCoreApplication::processEvents();
         for (int tick = 0; tick < c.ticks; ++tick)
@@ -113,11 +45,12 @@ TEST(DemoMode, EachSimulatedBoardIsWhatTheMainWindowFinds) {
         EXPECT_EQ(demo.StatusLine(), c.statusLine);
         EXPECT_EQ(!demo.messages.Texts().empty(), c.oldFirmwareNotice);
         EXPECT_EQ(demo.Fact("State:"), c.board == DemoBoard::None ? "Unplugged" : "Plugged in");
+        EXPECT_EQ(demo.Fact("Bridge:"), c.bridge);
     }
 }
 
 TEST(DemoMode, TheBoardWindowPlugsUnplugsAndPowerCyclesTheBoard) {
-    Demo demo(DemoBoard::None);
+    DemoWindows demo(DemoBoard::None);
     demo.Open();
     ASSERT_EQ(demo.StatusLine(), "USB Device Not Found");
     EXPECT_FALSE(demo.Button("Unplug").isEnabled());
@@ -149,7 +82,7 @@ TEST(DemoMode, TheBoardWindowPlugsUnplugsAndPowerCyclesTheBoard) {
 }
 
 TEST(DemoMode, TheBoardWindowShowsWhatTheBoardPlaysAndTheCaptureKeepsIt) {
-    Demo demo(DemoBoard::VmdA);
+    DemoWindows demo(DemoBoard::VmdA);
     const auto heard = demo.startDirectory / "heard";
     std::string error;
     ASSERT_TRUE(demo.world.CaptureTo(heard, error)) << error;
@@ -184,7 +117,7 @@ TEST(DemoMode, TheBoardWindowShowsWhatTheBoardPlaysAndTheCaptureKeepsIt) {
 }
 
 TEST(DemoMode, TraceFileGetsEveryTransferAsAJsonLine) {
-    Demo demo(DemoBoard::VmdA);
+    DemoWindows demo(DemoBoard::VmdA);
     const auto trace = demo.startDirectory / "usb.jsonl";
     std::string error;
     ASSERT_TRUE(demo.world.TraceTo(trace, error)) << error;

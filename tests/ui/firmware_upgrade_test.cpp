@@ -4,27 +4,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <fstream>
 
 #include "core/main_window_ids.h"
 #include "tests/firmware/downloader_world.h"
+#include "tests/ui/upgrade_steps.h"
 #include "tests/ui/window_world.h"
 #include "ui/downloader_dialog.h"
 #include "ui/window_events.h"
 
 namespace velmor8::testing {
 namespace {
-
-class ScriptedChooser final : public ui::FirmwareFileChooser {
-public:
-    std::optional<std::filesystem::path> Choose(QWidget&) override {
-        ++asked;
-        return next;
-    }
-    std::optional<std::filesystem::path> next;
-    int asked = 0;
-};
 
 struct UpgradeWorld : WindowWorld {
     std::filesystem::path WriteFile(const std::string& name, const Bytes& bytes) {
@@ -39,19 +33,6 @@ struct UpgradeWorld : WindowWorld {
         ids.push_back(board.bus.Plug(bridge));
         return bridge;
     }
-    // Runs the downloader's part of a flow as the user would, once it is shown.
-    void WhenDownloaderShows(std::function<void(ui::CDownloaderDlg&)> steps) {
-        QTimer::singleShot(0, [steps] {
-            auto* dialog = dynamic_cast<ui::CDownloaderDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            steps(*dialog);
-        });
-    }
-    static void RunToEnd(ui::CDownloaderDlg& dialog) {
-        dialog.StartButton().click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Busy(); }, 20000));
-    }
-
     ScriptedChooser chooser;
     std::vector<sim::DeviceId> ids;
 };
@@ -88,7 +69,7 @@ TEST(FirmwareUpgradeTest, RefusedFilesEndTheFlowWithTheirMessageAndANewAttemptWo
 
     world.chooser.next = world.WriteFile("good.iic", Bytes{0xC2});
     bool shown = false;
-    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+    WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
         shown = true;
         dialog.CloseButton().click();
     });
@@ -135,9 +116,9 @@ TEST(FirmwareUpgradeTest, AnOldBoardIsUpgradedEndToEnd) {
     world.chooser.next = world.WriteFile("velmor8.iic", image);
     world.board.messages.AnswerNext(true);
     sim::DeviceId afterPowerCycle = 0;
-    world.WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+    WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
         EXPECT_EQ(dialog.Model().Rows()[0].status, "Old velmor8");
-        UpgradeWorld::RunToEnd(dialog);
+        RunToEnd(dialog);
         EXPECT_EQ(dialog.Model().Rows()[0].status, "Finished, need power cycle");
         afterPowerCycle = world.board.bus.Replug(world.ids[0]);
         WindowWorld::DeliverPostedEvents();
@@ -156,6 +137,54 @@ TEST(FirmwareUpgradeTest, AnOldBoardIsUpgradedEndToEnd) {
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back().size(), 34u);
     EXPECT_EQ(commands.back()[1], 0x90);
+}
+
+// Asks the list for the tooltip of the cell at (row, column), as the mouse resting there
+// does; empty when none shows. A tooltip takes a while to go, so a test asks for those that
+// must not show before the one that must.
+std::string TooltipOfCell(QTreeWidget& list, int row, int column) {
+    const QRect cell = list.visualRect(list.model()->index(row, column));
+    QHelpEvent event(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(list.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+}
+
+// "Failed: error in firmware verification" shows whole in the status column, which takes
+// the width the list gains; a text that still does not fit shows whole in a tooltip.
+TEST(DownloaderDialog, TheStatusColumnTakesTheRemainingWidthAndLongTextsShowInATooltip) {
+    DownloaderWorld world;
+    sim::BridgeOptions options = DownloaderWorld::Booting(0x0908, 0x7215);
+    options.corruptEepromAddress = 100;  // so the run ends with a verification failure
+    const std::string version = "1.0.7, built for the eight-channel board, revision C";
+    options.board.versionText = version;
+    world.PlugBridge(options);
+    ui::CDownloaderDlg dialog(world.bus, firmware::FirmwareFile{CurrentFirmwareImage(600)},
+                              nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.StartButton().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Busy(); }, 20000));
+    ASSERT_EQ(dialog.Model().Rows()[0].status, firmware::kVerificationFailedText);
+
+    QTreeWidget& list = dialog.List();
+    constexpr int kStatus = 3;
+    constexpr int kVersion = 4;
+    const QString failed = QString::fromLatin1(firmware::kVerificationFailedText);
+    EXPECT_GT(list.columnWidth(kStatus), list.fontMetrics().horizontalAdvance(failed) + 5);
+    EXPECT_EQ(TooltipOfCell(list, 0, kStatus), "");
+    EXPECT_EQ(TooltipOfCell(list, 0, 1), "");  // "0908"
+    EXPECT_EQ(TooltipOfCell(list, 0, kVersion), version);
+
+    std::vector<int> before;
+    for (int column = 0; column < list.columnCount(); ++column)
+        before.push_back(list.columnWidth(column));
+    dialog.resize(dialog.width() + 120, dialog.height());
+    QCoreApplication::processEvents();
+    for (int column = 0; column < list.columnCount(); ++column) {
+        EXPECT_EQ(list.columnWidth(column), before[column] + (column == kStatus ? 120 : 0))
+            << column;
+    }
+    dialog.CloseButton().click();
 }
 
 }  // namespace

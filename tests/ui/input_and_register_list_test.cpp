@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include "core/main_window_ids.h"
@@ -9,6 +11,7 @@
 #include "tests/ui/window_world.h"
 #include "ui/input_dialog.h"
 #include "ui/register_list_dialog.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
@@ -38,6 +41,15 @@ struct DialogWorld {
 void Choose(QTreeWidget& list, int item) {
     const QRect area = list.visualItemRect(list.topLevelItem(item));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, area.center());
+}
+
+QPushButton& ButtonCaptioned(QWidget& window, const char* caption) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == caption)
+            return *button;
+    }
+    ADD_FAILURE() << caption;
+    return *window.findChild<QPushButton*>();
 }
 
 int SelectedItem(const QTreeWidget& list) {
@@ -161,6 +173,49 @@ TEST(InputDialog, SelectedItemsInTheFocusedListUseTheHighlight) {
                      palette.color(QPalette::Base)));
 }
 
+// The focus frame runs along the label's edges, in the colour of the label's text, so it
+// shows on the plain background of an item that has the focus without being selected and
+// on the highlight of a selected one.
+TEST(InputDialog, TheFocusFrameShowsOnThePlainBackgroundAndOnTheHighlight) {
+    DialogWorld w;
+    WriteField(w.Image(), Field::DeemphasisSelect, 3);  // a value without an item
+    auto dialog = w.OpenPage(2);
+    QTreeWidget& list = dialog->List(1040);
+    dialog->activateWindow();
+    // Tabbed to, the list gives its first item the focus and selects nothing.
+    list.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(SelectedItem(list), -1);
+    QPalette palette = list.palette();
+    palette.setCurrentColorGroup(list.isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+
+    // Pixels along the top edge of the item's label, right of its picture.
+    const auto topEdge = [&](int item) {
+        const QRect rect = list.visualItemRect(list.topLevelItem(item));
+        const QImage image = list.grab().toImage();
+        std::vector<QColor> pixels;
+        for (int x = rect.left() + 40; x < rect.left() + 100; ++x)
+            pixels.push_back(
+                WindowWorld::PixelAt(image, list.viewport()->mapTo(&list, QPoint(x, rect.top()))));
+        return pixels;
+    };
+    const auto count = [](const std::vector<QColor>& pixels, const QColor& colour) {
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [&](const QColor& p) { return Near(p, colour); });
+    };
+
+    const std::vector<QColor> onPlain = topEdge(0);
+    EXPECT_GE(count(onPlain, palette.color(QPalette::ButtonText)), 10);
+    EXPECT_GE(count(onPlain, palette.color(QPalette::Base)), 10);
+
+    Choose(list, 1);
+    const std::vector<QColor> onHighlight = topEdge(1);
+    EXPECT_GE(count(onHighlight, palette.color(QPalette::HighlightedText)), 10);
+    EXPECT_GE(count(onHighlight, palette.color(QPalette::Highlight)), 10);
+    // The frame went with the focus.
+    EXPECT_EQ(count(topEdge(0), palette.color(QPalette::ButtonText)), 0);
+}
+
 // The colour of the row's text at a column: red, black, or none (white) at all.
 QColor TextColourAt(const QImage& image, int row, int rowHeight, int x, int width) {
     for (int dy = 0; dy < rowHeight; ++dy) {
@@ -207,26 +262,118 @@ TEST(RegisterList, RowsWithTextFollowTheChip) {
     }
 }
 
-TEST(RegisterList, APresetMarksItsChangesRedUntilTheNextPaint) {
+// The decimal column of each register row of a VMD-A board: red where the row is marked.
+std::vector<bool> RedRows(CListRegDlg& list) {
+    const QImage image = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    std::vector<bool> red;
+    for (int reg = 0; reg < 16; ++reg)
+        red.push_back(TextColourAt(image, reg + 1, h, kDecimalColumnX, 30) == QColor(Qt::red));
+    return red;
+}
+
+TEST(RegisterList, APresetMarksItsChangesRedUntilTheNextRefresh) {
     ListWorld w;
     CListRegDlg& list = w.OpenList();
     ListWorld::Rows(list);
     const RegisterImage before = w.Image();
     w.world.Control<QAbstractButton>(IDC_DEFAULT_2CH).click();
-    const QImage red = ListWorld::Rows(list);
-    const int h = ListWorld::RowHeight(list);
-    int changed = 0;
-    for (int reg = 0; reg < 16; ++reg) {
-        const bool differs =
-            before[static_cast<std::size_t>(reg)] != w.Image()[static_cast<std::size_t>(reg)];
-        changed += differs ? 1 : 0;
-        EXPECT_EQ(TextColourAt(red, reg + 1, h, kDecimalColumnX, 30) == QColor(Qt::red), differs)
-            << reg;
-    }
-    EXPECT_GT(changed, 0);
-    const QImage black = ListWorld::Rows(list);
+    std::vector<bool> changed;
     for (int reg = 0; reg < 16; ++reg)
-        EXPECT_EQ(TextColourAt(black, reg + 1, h, kDecimalColumnX, 30), QColor(Qt::black)) << reg;
+        changed.push_back(before[static_cast<std::size_t>(reg)] !=
+                          w.Image()[static_cast<std::size_t>(reg)]);
+    ASSERT_NE(std::count(changed.begin(), changed.end(), true), 0);
+    EXPECT_EQ(RedRows(list), changed);
+    // Painted again by the system, the marks stay; the next refresh takes them away.
+    EXPECT_EQ(RedRows(list), changed);
+    ButtonCaptioned(list, "Refresh").click();
+    EXPECT_EQ(RedRows(list), std::vector<bool>(16, false));
+}
+
+// Clicking "Refresh" after moving a slider activates the list first, and the system paints
+// the activated window before the click arrives; that paint must leave the marks alone.
+TEST(RegisterList, AnActivationBeforeTheRefreshKeepsTheChangeMarked) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    ListWorld::Rows(list);
+    const RegisterImage before = w.Image();
+    w.world.Control<QSlider>(kVolumeSliderIds[2]).setValue(100);  // Volume3, register 2
+    const RegisterImage after = w.Image();
+    ASSERT_NE(before[2], after[2]);
+    w.window->activateWindow();
+    list.activateWindow();
+    QCoreApplication::processEvents();
+    list.List().viewport()->repaint();
+    ListWorld::Rows(list);
+
+    ButtonCaptioned(list, "Refresh").click();
+    std::vector<bool> changed;
+    for (std::size_t reg = 0; reg < 16; ++reg)
+        changed.push_back(before[reg] != after[reg]);
+    EXPECT_EQ(RedRows(list), changed);
+    const QImage image = ListWorld::Rows(list);
+    const int h = ListWorld::RowHeight(list);
+    for (int k = 0; k < 8; ++k) {
+        const bool bitChanged = (((before[2] ^ after[2]) >> (7 - k)) & 1) != 0;
+        EXPECT_EQ(
+            TextColourAt(image, 3, h, kBinaryColumnX + kBitStep * k, kBitStep) == QColor(Qt::red),
+            bitChanged)
+            << k;
+    }
+    ButtonCaptioned(list, "Refresh").click();
+    EXPECT_EQ(RedRows(list), std::vector<bool>(16, false));
+}
+
+TEST(RegisterList, OpensBesideTheMainWindowAndThenWhereTheUserLeftIt) {
+    ListWorld w;
+    CListRegDlg& list = w.OpenList();
+    EXPECT_EQ(list.pos(), PlaceBeside(*w.window, list));
+    const QPoint chosen = list.pos() + QPoint(-37, 23);
+    list.move(chosen);
+    ButtonCaptioned(list, "Close").click();
+    w.window->move(w.window->pos() + QPoint(5, 5));
+    w.OpenList();
+    EXPECT_EQ(list.pos(), chosen);
+}
+
+TEST(WindowPlacement, RightOfTheOwnerElseLeftElseOnTheRoomierSideOnTheScreen) {
+    const QSize tool(280, 420);
+    const QRect wide(0, 0, 1280, 900);
+    const QRect narrow(0, 0, 1024, 768);
+    const QRect owner(300, 50, 671, 384);
+    const QPoint right(300 + 671 + kWindowGap, 50);
+    const QPoint left(300 - kWindowGap - 280, 50);
+    // Another of the program's windows right of the owner, as the demo's board window is.
+    const std::vector<QRect> boardWindow{QRect(987, 50, 250, 300)};
+    const std::vector<QRect> bothSides{QRect(987, 50, 250, 300), QRect(0, 300, 100, 100)};
+    struct Case {
+        const char* what;
+        QRect owner;
+        QRect screen;
+        std::vector<QRect> others;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", owner, wide, {}, right},
+        {"room only on the left", QRect(600, 50, 671, 384), wide, {}, QPoint(312, 50)},
+        {"another window on the right", owner, wide, boardWindow, left},
+        {"other windows on both sides", owner, wide, bothSides, right},
+        {"no room, more on the right", QRect(100, 50, 671, 384), narrow, {}, QPoint(744, 50)},
+        {"no room, more on the left", QRect(250, 50, 671, 384), narrow, {}, QPoint(0, 50)},
+        {"low on the screen", QRect(100, 700, 671, 150), wide, {}, QPoint(779, 480)},
+        {"a second screen",
+         QRect(1400, 0, 300, 200),
+         QRect(1280, 0, 800, 600),
+         {},
+         QPoint(1708, 0)},
+        {"a screen narrower than the window",
+         QRect(0, 0, 300, 200),
+         QRect(0, 0, 200, 600),
+         {},
+         QPoint(0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen, c.others), c.expected) << c.what;
 }
 
 TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QTimerEvent>
+#include <cmath>
 #include <set>
 
 #include "core/main_window_ids.h"
@@ -305,6 +306,111 @@ TEST(MainWindow, LockTrimsAnimationPaintsEveryFrameOfBothSliders) {
     EXPECT_GE(recorder.ThumbPaintsOf(&second), 30);
     EXPECT_EQ(first.value(), 25);
     EXPECT_EQ(second.value(), 25);
+}
+
+// Relative luminance, 0 to 1, as contrast ratios are computed.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// A toggle as drawn, as luminances: its face beside the caption, the inner rows along its
+// top and bottom edges, and the darkest pixel of its caption.
+struct ToggleLook {
+    explicit ToggleLook(QAbstractButton& button) {
+        const QImage image = button.grab().toImage();
+        const int w = button.width();
+        const int h = button.height();
+        const auto at = [&](int x, int y) {
+            return Luminance(WindowWorld::PixelAt(image, {x, y}));
+        };
+        const auto meanOfRow = [&](int y) {
+            double sum = 0;
+            for (int x = 3; x < w - 3; ++x)
+                sum += at(x, y);
+            return sum / (w - 6);
+        };
+        face = at(3, h / 2);
+        top = meanOfRow(1);
+        bottom = meanOfRow(h - 2);
+        for (int y = 3; y < h - 3; ++y) {
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                darkestText = std::min(darkestText, at(x, y));
+        }
+    }
+    double face = 0;
+    double top = 0;
+    double bottom = 0;
+    double darkestText = 1;
+};
+
+// "Stays down while checked": a checked toggle is drawn pushed in, a clearly darker face
+// shaded along its top, with its caption as readable as on a raised one.
+TEST(MainWindow, CheckedTogglesAreDrawnSunkenAndReadableInBothSkins) {
+    WindowWorld world;
+    world.SaveSettings(Settings());
+    world.board.PlugBoard();
+    world.Open();
+    world.Control<QWidget>(IDC_CLOSE).setFocus();
+    for (const bool automute : {false, true}) {
+        if (automute)
+            Click(world, IDC_AUTOMUTE_CHANGE);
+        for (int id : std::initializer_list<int>{IDC_MUTE_DACS, IDC_LOCK_ALL_TRIMS,
+                                                 kLockTrimsIds[0], kPolarityBoxIds[0]}) {
+            if (automute && id != IDC_MUTE_DACS && id != IDC_LOCK_ALL_TRIMS)
+                continue;
+            SCOPED_TRACE(::testing::PrintToString(std::pair{id, automute}));
+            auto& toggle = world.Control<QAbstractButton>(id);
+            toggle.setEnabled(true);
+            toggle.setChecked(false);
+            const ToggleLook up(toggle);
+            toggle.setChecked(true);
+            const ToggleLook down(toggle);
+            toggle.setChecked(false);
+
+            EXPECT_LT(down.face, up.face * 0.75);
+            // Pushed in: shade along the top; a raised button is lit from above.
+            EXPECT_LT(down.top, down.bottom * 0.8);
+            EXPECT_GE(up.top, up.bottom);
+            // The caption keeps a contrast of at least 4.5 to 1 against the face.
+            EXPECT_GE((down.face + 0.05) / (down.darkestText + 0.05), 4.5);
+            EXPECT_GE((up.face + 0.05) / (up.darkestText + 0.05), 4.5);
+        }
+    }
+}
+
+TEST(MainWindow, PageKeysMoveASliderByAFifthOfItsRange) {
+    WindowWorld world;
+    world.SaveSettings(Settings());
+    world.board.PlugBoard();
+    CVelmor8Dlg& window = world.Open();
+    Click(world, IDC_AUTOMUTE_CHANGE);  // shows the automute sliders
+    struct Case {
+        int id;
+        int minimum;
+        int page;
+    };
+    for (const Case& c : {Case{kVolumeSliderIds[0], 0, 51}, Case{IDC_TIME_SLIDER, 0, 51},
+                          Case{IDC_THRESHOLD_SLIDER, 1, 50}}) {
+        SCOPED_TRACE(c.id);
+        auto& slider = world.Control<CCustomDrawSliderCtrl>(c.id);
+        slider.setValue(c.minimum);
+        slider.setFocus();
+        // Down the slider, towards more attenuation or a longer time, and back.
+        QTest::keyClick(&slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider.value(), c.minimum + c.page);
+        QTest::keyClick(&slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider.value(), c.minimum + 2 * c.page);
+        QTest::keyClick(&slider, Qt::Key_PageUp);
+        EXPECT_EQ(slider.value(), c.minimum + c.page);
+    }
+    // The key reaches the controller like a drag: the trim and its register follow.
+    EXPECT_EQ(world.board.state.TrimPosition[0], 51);
+    EXPECT_EQ(window.SliderPosition(IDC_TIME_SLIDER), 51);
+    EXPECT_EQ(ReadField(world.board.state.RegisterImage, Field::AutomuteTime), 51);
 }
 
 TEST(MainWindow, EscapeDoesNothingAndEnterInTheAddressBoxCloses) {

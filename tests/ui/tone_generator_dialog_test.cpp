@@ -7,78 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
-#include <random>
 
 #include "core/main_window_ids.h"
-#include "sim/draining_stream_sink.h"
 #include "stream/tone_channel_picker.h"
-#include "tests/link/board_world.h"
-#include "tests/ui/recording_opener.h"
+#include "tests/ui/stream_windows_world.h"
 #include "ui/dialog_layouts.h"
-#include "ui/main_window.h"
 #include "ui/pictures.h"
-#include "ui/stream_windows.h"
 
 namespace velmor8::ui {
 namespace {
 
-// The main window with the real stream windows and tone generator over a board that plays
-// its stream at the programmed rate.
-struct ToneDialogWorld {
-    ToneDialogWorld()
-        : startDirectory(std::filesystem::temp_directory_path() /
-                         ("velmor8-tone-" + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(startDirectory);
-        board.ids.push_back(board.bus.Plug(firmware));
-        window = std::make_unique<CVelmor8Dlg>(MainWindowContext{board.state, board.messages,
-                                                                 board.time, board.bus, streams,
-                                                                 startDirectory, documents});
-        tone = std::make_unique<ToneGeneratorWindow>(
-            ToneDialogContext{streamState, board.state, board.time, board.messages, *window});
-        streams.SetToneGeneratorWindow(tone.get());
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    ~ToneDialogWorld() {
-        tone->Close();
-        window.reset();
-        std::filesystem::remove_all(startDirectory);
-    }
-
-    CToneGenDlg& PressStreamTone() {
-        static_cast<QPushButton*>(window->Control(core::IDC_STREAM_TONE))->click();
-        CToneGenDlg* dialog = tone->Dialog();
-        EXPECT_NE(dialog, nullptr);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        return *dialog;
-    }
-    template <typename Widget>
-    static Widget& ControlOf(const CToneGenDlg& dialog, int id) {
-        auto* widget = dynamic_cast<Widget*>(dialog.Control(id));
-        EXPECT_NE(widget, nullptr) << id;
-        return *widget;
-    }
-    static QImage SpeakerArea(CToneGenDlg& dialog, int order) {
-        const stream::ToneSpeaker& s = stream::kToneSpeakers[static_cast<std::size_t>(order)];
-        return dialog.grab(QRect(QPoint(s.left, s.top), QPoint(s.right - 1, s.bottom - 1)))
-            .toImage();
-    }
-
-    std::filesystem::path startDirectory;
-    testing::BoardWorld board;
-    std::shared_ptr<sim::DrainingStreamSink> sink = std::make_shared<sim::DrainingStreamSink>();
-    std::shared_ptr<sim::BoardFirmware> firmware =
-        std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, sink);
-    stream::StreamState streamState;
-    StreamWindows streams{streamState};
-    testing::RecordingOpener documents;
-    std::unique_ptr<CVelmor8Dlg> window;
-    std::unique_ptr<ToneGeneratorWindow> tone;
-};
+using testing::StreamWindowsWorld;
 
 TEST(ToneGeneratorDialog, StreamToneOpensTheGeneratorWhichStreamsUntilEscape) {
-    ToneDialogWorld world;
+    StreamWindowsWorld world;
     // 20 bit, right justified, as the user last left them.
     world.board.state.RegisterImage[core::kModeControl1] = 0x66;
     CToneGenDlg& dialog = world.PressStreamTone();
@@ -89,7 +31,7 @@ TEST(ToneGeneratorDialog, StreamToneOpensTheGeneratorWhichStreamsUntilEscape) {
     EXPECT_TRUE(world.streams.ToneRunning());
     EXPECT_FALSE(world.window->IsEnabled(core::IDC_FIRMWARE));
     EXPECT_EQ(world.firmware->ClockRate(), 96000);
-    using World = ToneDialogWorld;
+    using World = StreamWindowsWorld;
     EXPECT_EQ(World::ControlOf<QLineEdit>(dialog, IDC_TONE_FREQUENCY).text(), "1000");
     EXPECT_EQ(World::ControlOf<QLabel>(dialog, IDC_TONE_CHANNEL).text(), "      All Channels");
     EXPECT_EQ(World::ControlOf<QComboBox>(dialog, IDC_TONE_BIT_WIDTH).currentText(), "20bit");
@@ -120,20 +62,21 @@ TEST(ToneGeneratorDialog, StreamToneOpensTheGeneratorWhichStreamsUntilEscape) {
 }
 
 TEST(ToneGeneratorDialog, ClicksPickTheSpeakerAndItsPictureLightsUp) {
-    ToneDialogWorld world;
+    StreamWindowsWorld world;
     CToneGenDlg& dialog = world.PressStreamTone();
-    const QImage frontLeftOn = ToneDialogWorld::SpeakerArea(dialog, 0);
+    const QImage frontLeftOn = StreamWindowsWorld::SpeakerArea(dialog, 0);
 
     const stream::ToneSpeaker& center = stream::kToneSpeakers[2];
     QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(center.left + 5, center.top + 5));
-    EXPECT_EQ(ToneDialogWorld::ControlOf<QLabel>(dialog, IDC_TONE_CHANNEL).text(), "Center (ch 5)");
+    EXPECT_EQ(StreamWindowsWorld::ControlOf<QLabel>(dialog, IDC_TONE_CHANNEL).text(),
+              "Center (ch 5)");
     EXPECT_EQ(dialog.Generator().ToneChannel(), 4);
     for (int order = 0; order < 8; ++order)
         EXPECT_EQ(dialog.SpeakerOn(order), order == 2) << order;
-    EXPECT_NE(ToneDialogWorld::SpeakerArea(dialog, 0), frontLeftOn);
+    EXPECT_NE(StreamWindowsWorld::SpeakerArea(dialog, 0), frontLeftOn);
 
     // Enter in the box presses "Set", the default button.
-    QLineEdit& box = ToneDialogWorld::ControlOf<QLineEdit>(dialog, IDC_TONE_FREQUENCY);
+    QLineEdit& box = StreamWindowsWorld::ControlOf<QLineEdit>(dialog, IDC_TONE_FREQUENCY);
     box.setFocus();
     box.setText("440");
     QTest::keyClick(&box, Qt::Key_Return);
@@ -143,7 +86,7 @@ TEST(ToneGeneratorDialog, ClicksPickTheSpeakerAndItsPictureLightsUp) {
     QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(270, 180));
     EXPECT_EQ(dialog.Generator().ToneChannel(), stream::kAllToneChannels);
     EXPECT_EQ(box.text(), "440");
-    EXPECT_EQ(ToneDialogWorld::SpeakerArea(dialog, 0), frontLeftOn);
+    EXPECT_EQ(StreamWindowsWorld::SpeakerArea(dialog, 0), frontLeftOn);
     EXPECT_TRUE(world.board.messages.Texts().empty());
 }
 
@@ -162,7 +105,7 @@ TEST(ToneGeneratorDialog, AnUnpluggedBoardOrTheMainWindowsCloseEndsTheTone) {
     enum class Ending { Unplug, CloseMainWindow };
     for (Ending ending : {Ending::Unplug, Ending::CloseMainWindow}) {
         SCOPED_TRACE(static_cast<int>(ending));
-        ToneDialogWorld world;
+        StreamWindowsWorld world;
         QPointer<CToneGenDlg> dialog(&world.PressStreamTone());
         ASSERT_TRUE(world.streams.ToneRunning());
         if (ending == Ending::Unplug) {
