@@ -90,7 +90,8 @@ void ShowProgress(Console& console, int row, int progress) {
 }
 
 std::string RowName(int row, const firmware::DeviceRow& device) {
-    return "bridge " + std::to_string(row) + " (" + device.name + ", " + device.vendorId + ":" +
+    const std::string name = device.name.empty() ? "" : device.name + ", ";
+    return "bridge " + std::to_string(row) + " (" + name + device.vendorId + ":" +
            device.productId + ")";
 }
 

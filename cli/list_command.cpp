@@ -54,7 +54,8 @@ Outcome RunList(CommandContext& context) {
             entry.Set("state", StateText(described.deviceClass));
             entry.Set("status", firmware::StatusText(described.deviceClass));
             entry.Set("version", described.version);
-            line = described.name + "  " + firmware::UsbIdText(described.vendorId) + ":" +
+            line = (described.name.empty() ? "" : described.name + "  ") +
+                   firmware::UsbIdText(described.vendorId) + ":" +
                    firmware::UsbIdText(described.productId) + "  " +
                    StateText(described.deviceClass) + "  version " + described.version;
         } else {

@@ -129,6 +129,28 @@ public:
         return writes;
     }
 
+    // The EEPROM behind the bridge as the trace's EEPROM writes leave it, from one that held
+    // nothing: the data of every vendor request 0xA9 to the device, at its wValue address.
+    Bytes EepromWritten() const {
+        Bytes eeprom;
+        std::ifstream file(Trace());
+        for (std::string line; std::getline(file, line);) {
+            const QJsonObject entry =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            const QByteArray setup = QByteArray::fromHex(entry["setup"].toString().toLatin1());
+            if (entry["direction"].toString() != "out" || setup.size() != 8 ||
+                static_cast<std::uint8_t>(setup[1]) != 0xA9)
+                continue;
+            const std::size_t address =
+                static_cast<std::uint8_t>(setup[2]) | static_cast<std::uint8_t>(setup[3]) << 8;
+            const QByteArray bytes = QByteArray::fromHex(entry["bytes"].toString().toLatin1());
+            if (eeprom.size() < address + static_cast<std::size_t>(bytes.size()))
+                eeprom.resize(address + static_cast<std::size_t>(bytes.size()));
+            std::copy(bytes.begin(), bytes.end(), eeprom.begin() + static_cast<long>(address));
+        }
+        return eeprom;
+    }
+
 private:
     sim::testing::ScratchDirectory m_scratch;
 };

@@ -445,6 +445,45 @@ TEST(Velmor8ctl, LoadPutsTheSettingsFilesImageOnTheBoardAndSaveWritesTheBoardsSt
     EXPECT_EQ(folder.DacWrites(), ConnectWrites("vmd-b"));
 }
 
+TEST(Velmor8ctl, FirmwareProgramsEveryBridgeOfOursAfterTheQuestion) {
+    const std::filesystem::path image = VELMOR8_DEMO_FIRMWARE;
+    const std::string bytes = ReadWhole(image);
+    ASSERT_FALSE(bytes.empty());
+    struct Case {
+        std::string board;
+        std::vector<std::string> options;
+        std::string answer;
+        int status;
+        bool written;
+    };
+    const Case cases[] = {
+        {"old-firmware", {"--yes"}, "", 0, true},
+        {"blank", {}, "y\n", 0, true},
+        {"old-firmware", {}, "n\n", 1, false},
+        {"old-firmware", {}, "", 1, false},  // no answer at all is no
+    };
+    for (const Case& c : cases) {
+        ToolFolder folder;
+        std::vector<std::string> command{"firmware", image.string()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ToolRun run = folder.Run(Demo(c.board, folder, command), c.answer);
+        EXPECT_EQ(run.status, c.status) << c.board << run.err;
+        EXPECT_EQ(c.options.empty(), run.err.find("[y/N]") != std::string::npos) << c.board;
+        if (!c.written) {
+            EXPECT_TRUE(folder.EepromWritten().empty());
+            EXPECT_TRUE(Messages(run).contains("nothing was written"));
+            continue;
+        }
+        const QJsonArray bridges = run.Document()["bridges"].toArray();
+        ASSERT_EQ(bridges.size(), 1);
+        EXPECT_TRUE(bridges[0]["finished"].toBool());
+        EXPECT_EQ(bridges[0]["result"].toString(), "Finished, need power cycle");
+        EXPECT_EQ(run.Document()["bytes"].toInt(), static_cast<int>(bytes.size()));
+        // The EEPROM ends with the file, byte for byte.
+        EXPECT_EQ(folder.EepromWritten(), Bytes(bytes.begin(), bytes.end())) << c.board;
+    }
+}
+
 TEST(Velmor8ctl, ListNamesEveryDeviceWithItsStateAndVersion) {
     struct Case {
         std::string board;
@@ -454,6 +493,7 @@ TEST(Velmor8ctl, ListNamesEveryDeviceWithItsStateAndVersion) {
     const Case cases[] = {
         {"vmd-b", 0, {{"Velmor8", "0908", "7215", "board firmware", "1.0"}}},
         {"old-firmware", 0, {{"Velmor8", "0908", "7211", "old firmware", "N/A"}}},
+        {"blank", 0, {{"", "04B4", "8613", "blank", "N/A"}}},
         {"none", 3, {}},
     };
     for (const Case& c : cases) {
