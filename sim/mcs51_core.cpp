@@ -381,9 +381,14 @@ void Mcs51Core::Step() {
             CompareAndJump(Acc(), value);
             return;
         }
-        case 0xC0:  // PUSH direct
-            Push(Direct(Fetch()));
+        case 0xC0: {  // PUSH direct
+            // SP moves before the operand is read, so PUSH SP stores the incremented value.
+            const std::uint8_t address = Fetch();
+            std::uint8_t& sp = m_sfr[sfr::kSp - 0x80];
+            ++sp;
+            m_ram[sp] = Direct(address);
             return;
+        }
         case 0xD0: {  // POP direct
             const std::uint8_t address = Fetch();
             SetDirect(address, Pop());

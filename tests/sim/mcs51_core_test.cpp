@@ -144,6 +144,19 @@ TEST(Mcs51CoreTest, MovesReachEveryAddressingMode) {
     });
 }
 
+TEST(Mcs51CoreTest, PushAndPopOfTheStackPointerItself) {
+    RunCases({
+        {"PUSH SP stores the incremented SP",
+         {0xC0, 0x81},
+         {{sfr::kSp, 0x30}},
+         {{0x31, 0x31}, {sfr::kSp, 0x31}}},
+        {"POP SP keeps the popped value",
+         {0xD0, 0x81},
+         {{sfr::kSp, 0x31}, {0x31, 0x50}},
+         {{sfr::kSp, 0x50}}},
+    });
+}
+
 TEST(Mcs51CoreTest, BitsReachRamAndRegistersEndingInZeroOrEight) {
     RunCases({
         {"SETB RAM bit", {0xD2, 0x09}, {}, {{0x21, 0x02}}},
@@ -158,6 +171,26 @@ TEST(Mcs51CoreTest, BitsReachRamAndRegistersEndingInZeroOrEight) {
         {"ANL C, bit", {0x82, 0x00}, {{PSW, CY}}, {{PSW, 0}}},
         {"ANL C, /bit", {0xB0, 0x00}, {{PSW, CY}}, {{PSW, CY}}},
         {"bank select bit", {0xD2, 0xD3}, {}, {{PSW, 0x08}}},
+    });
+}
+
+// Where s51, the simulator that tests/mcs51 compares this core with, is wrong: here the
+// core does as the 8051 does.
+TEST(Mcs51CoreTest, ParityFollowsABankBitsSwitchBanksAndMovcWraps) {
+    RunCases({
+        {"P follows A, not what was written to PSW", {0x75, 0xD0, 0x00}, {{A, 0x01}}, {{PSW, P}}},
+        {"SETB RS0 switches to bank 1",
+         {0xD2, 0xD3, 0x78, 0x55},
+         {},
+         {{0x08, 0x55}, {0x00, 0x00}},
+         2},
+        {"CPL RS1 switches to bank 2", {0xB2, 0xD4, 0x79, 0x66}, {}, {{0x11, 0x66}}, 2},
+        {"MOVC wraps at the end of code space",
+         {0x93, 0x5A},
+         {{A, 0x02}, {0x82, 0xFF}, {0x83, 0xFF}},
+         {{A, 0x5A}},
+         1,
+         0x0001},
     });
 }
 
