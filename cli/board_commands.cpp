@@ -11,6 +11,7 @@
 #include "core/control_values.h"
 #include "core/presets.h"
 #include "core/status_texts.h"
+#include "core/user_mute.h"
 
 namespace velmor8::cli {
 namespace {
@@ -175,7 +176,7 @@ Outcome RunVolume(CommandContext& context) {
         entry.Set("text", core::VolumeLabel(wanted));
         reported.Push(std::move(entry));
     }
-    if (core::ReadField(session.State().RegisterImage, core::Field::MuteAll) != 0)
+    if (core::UserMuted(session.State().RegisterImage))
         context.console.Say("the DACs stay muted until \"mute off\"");
     Outcome outcome;
     if (!session.WriteRegisters(context.console, values))
@@ -194,16 +195,11 @@ Outcome RunPreset(CommandContext& context) {
     if (auto failed = session.Open(context.console))
         return *failed;
     core::ControlState& state = session.State();
-    const bool muted = core::ReadField(state.RegisterImage, core::Field::MuteAll) != 0;
-    // As the window's button: every trim to the bottom, then the preset's registers.
-    core::ApplyPresetRegisters(state, *preset);
-    for (int k = 0; k < core::kChannelCount; ++k) {
-        state.RegisterImage[static_cast<std::size_t>(core::kVolume1 + k)] =
-            core::VolumeRegister(state.TrimPosition[static_cast<std::size_t>(k)],
-                                 state.ChannelOffset[static_cast<std::size_t>(k)]);
-    }
-    if (muted)
-        core::WriteField(state.RegisterImage, core::Field::MuteAll, 1);
+    // As the window's button: every trim to the bottom, the preset's registers with the
+    // user's mute kept, and the volume registers from the trims.
+    const bool muted = core::UserMuted(state.RegisterImage);
+    core::ApplyPresetRegisters(state, *preset, muted);
+    core::ComputeVolumeRegisters(state);
     Outcome outcome;
     if (!SendImage(session, context.messages))
         outcome.status = ExitStatus::Failed;

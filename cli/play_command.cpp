@@ -6,6 +6,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "core/stream_registers.h"
+#include "core/user_mute.h"
 #include "platform/termination_signals.h"
 #include "stream/playlist.h"
 #include "stream/sound_file.h"
@@ -56,10 +57,7 @@ Outcome RunPlay(CommandContext& context) {
 
     // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
     core::ControlState& state = session.State();
-    const bool muted = core::ReadField(state.RegisterImage, core::Field::MuteAll) != 0;
-    core::PrepareImageForPlaylist(state.RegisterImage);
-    if (muted)
-        core::WriteField(state.RegisterImage, core::Field::MuteAll, 1);
+    core::PrepareImageForPlaylist(state.RegisterImage, core::UserMuted(state.RegisterImage));
     if (!SendImage(session, context.messages))
         return Outcome{ExitStatus::Failed};
 
@@ -68,55 +66,61 @@ Outcome RunPlay(CommandContext& context) {
     std::atomic<bool> trackEnded = false;
     ToolPlaylistView view;
     stream::Playlist playlist({streams, state, protocol, context.time, context.messages, view,
-                               forceTwoChannel, [&trackEnded] { trackEnded = true; }});
+                               forceTwoChannel, [&trackEnded](int) { trackEnded = true; }});
     platform::TerminationSignals signals;
 
     // Every file goes into the list first: adding one while a track plays would pause it.
-    std::vector<std::optional<int>> rows;
-    for (const std::string& path : options.others) {
+    const std::vector<std::string>& paths = options.others;
+    std::vector<std::size_t> fileOfRow;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         const int before = playlist.Count();
-        view.Offer(path);
+        view.Offer(paths[i]);
         playlist.AddFiles();
-        rows.push_back(playlist.Count() > before ? std::optional<int>(before) : std::nullopt);
+        if (playlist.Count() > before)
+            fileOfRow.push_back(i);
+    }
+
+    // Each row once, in order. Starting one, the playlist passes over the rows after it whose
+    // rate the board cannot clock, telling the user of each, and plays the next it can.
+    std::vector<bool> played(paths.size());
+    bool interrupted = false;
+    bool gone = false;
+    for (int row = 0; row < playlist.Count() && !interrupted && !gone;) {
+        trackEnded = false;
+        view.SelectRow(row);
+        playlist.PlaySelected();
+        const int current = playlist.CurrentTrack();
+        if (playlist.Running()) {
+            while (!trackEnded) {
+                interrupted = signals.TakeSignals();
+                gone = session.Device().Gone();
+                if (interrupted || gone)
+                    break;
+                context.time.SleepMs(kPollMs);
+            }
+            played[fileOfRow[static_cast<std::size_t>(current)]] = trackEnded;
+        }
+        row = current + 1;
     }
 
     Outcome outcome;
     Json files = Json::Array();
-    bool interrupted = false;
-    bool gone = false;
-    for (std::size_t i = 0; i < options.others.size(); ++i) {
-        const std::string& path = options.others[i];
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         Json file = Json::Object();
-        file.Set("file", path);
-        bool played = false;
-        if (!interrupted && !gone && rows[i]) {
-            trackEnded = false;
-            view.SelectRow(*rows[i]);
-            playlist.PlaySelected();
-            if (playlist.Running()) {
-                // The file's facts, for the report; the playlist has its own handle.
-                if (const auto facts = stream::SoundFile::Open(path)) {
-                    file.Set("rate", facts->SampleRate());
-                    file.Set("channels", facts->Channels());
-                    file.Set("frames", facts->Frames());
-                }
-                while (!trackEnded) {
-                    interrupted = signals.TakeSignals();
-                    gone = session.Device().Gone();
-                    if (interrupted || gone)
-                        break;
-                    context.time.SleepMs(kPollMs);
-                }
-                played = trackEnded;
+        file.Set("file", paths[i]);
+        if (played[i]) {
+            context.console.Say("played " + paths[i]);
+            // The file's facts, for the report.
+            if (const auto facts = stream::SoundFile::Open(paths[i])) {
+                file.Set("rate", facts->SampleRate());
+                file.Set("channels", facts->Channels());
+                file.Set("frames", facts->Frames());
             }
-        }
-        if (played) {
-            context.console.Say("played " + path);
         } else {
-            context.console.Tell("skipped " + path);
+            context.console.Tell("skipped " + paths[i]);
             outcome.status = ExitStatus::Failed;
         }
-        file.Set("played", played);
+        file.Set("played", bool{played[i]});
         files.Push(std::move(file));
     }
     playlist.Close();

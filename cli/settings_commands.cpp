@@ -77,9 +77,7 @@ Outcome RunLoad(CommandContext& context) {
         if (const auto averaged = core::PlanLockTrimsAnimation(state.TrimPosition, std::nullopt))
             state.TrimPosition.fill(averaged->target);
     }
-    for (std::size_t k = 0; k < state.TrimPosition.size(); ++k)
-        state.RegisterImage[core::kVolume1 + k] =
-            core::VolumeRegister(state.TrimPosition[k], state.ChannelOffset[k]);
+    core::ComputeVolumeRegisters(state);
 
     Outcome outcome;
     if (!SendImage(session, context.messages))

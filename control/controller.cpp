@@ -4,6 +4,7 @@
 #include "core/main_window_ids.h"
 #include "core/status_texts.h"
 #include "core/stream_registers.h"
+#include "core/user_mute.h"
 #include "stream/streaming_check.h"
 
 namespace velmor8::control {
@@ -63,6 +64,9 @@ void Controller::Start() {
     PrepareWindow();
     ApplyConfiguration();
     m_connection->ConnectBoard();
+    // With "Mute DAC's" stored checked nothing has computed the volume registers yet, and
+    // their 0 is 0 dB. They follow the trims before the first block goes out.
+    ComputeVolumeRegisters(m_state);
     UpdateConnectionControls();
     RecordButtonPositions();
     // The toggle inverts the flag, so invert it first to land on the stored choice.
@@ -113,7 +117,7 @@ void Controller::ApplyConfiguration() {
             m_view.SetChecked(kLockTrimsIds[g], m_groupLock[g]);
         }
     }
-    m_view.SetChecked(IDC_MUTE_DACS, ReadField(m_state.RegisterImage, Field::MuteAll) != 0);
+    m_view.SetChecked(IDC_MUTE_DACS, UserMuted(m_state.RegisterImage));
     RefreshAll();
     OnMuteDacs();
 }
@@ -311,7 +315,7 @@ void Controller::OnPolarityBox() {
 
 void Controller::OnMuteDacs() {
     const bool muted = m_view.IsChecked(IDC_MUTE_DACS);
-    WriteField(m_state.RegisterImage, Field::MuteAll, muted ? 1 : 0);
+    SetUserMute(m_state, muted);
     UpdateLockBoxes();
     for (int id : kVolumeSliderIds)
         m_view.EnableSlider(id, !muted);
@@ -360,7 +364,7 @@ void Controller::OnAutomuteViewSwitch() {
 
 void Controller::OnPreset(Preset preset) {
     LockTrimsAnimation(0, kChannelCount, false, kTrimBottom);
-    ApplyPresetRegisters(m_state, preset);
+    ApplyPresetRegisters(m_state, preset, m_view.IsChecked(IDC_MUTE_DACS));
     RefreshAll();
 }
 
@@ -429,7 +433,7 @@ void Controller::OnStreamAudio() {
     } else {
         ShowSerialInputNote();
     }
-    PrepareImageForPlaylist(m_state.RegisterImage);
+    PrepareImageForPlaylist(m_state.RegisterImage, m_view.IsChecked(IDC_MUTE_DACS));
     m_streams.LockSerialFormat();
     RefreshAll();
     m_streams.OpenPlaylist();
@@ -498,7 +502,7 @@ void Controller::EnableBoardControls() {
     }
     // Losing the board disabled the box, so a board found later must enable it again.
     m_view.SetEnabled(IDC_MUTE_DACS, true);
-    m_view.SetChecked(IDC_MUTE_DACS, ReadField(m_state.RegisterImage, Field::MuteAll) != 0);
+    m_view.SetChecked(IDC_MUTE_DACS, UserMuted(m_state.RegisterImage));
     OnMuteDacs();
 }
 

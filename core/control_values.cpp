@@ -25,6 +25,12 @@ std::optional<int> TrimPositionFor(int registerByte, int channelOffset) {
     return std::nullopt;
 }
 
+void ComputeVolumeRegisters(ControlState& state) {
+    for (int k = 0; k < kChannelCount; ++k)
+        state.RegisterImage[kVolume1 + k] =
+            VolumeRegister(state.TrimPosition[k], state.ChannelOffset[k]);
+}
+
 int PolarityFromBoxes(const std::array<bool, kChannelCount>& checked) {
     int bits = 0;
     for (int k = 0; k < kChannelCount; ++k) {

@@ -16,6 +16,8 @@ int VolumeRegister(int trimPosition, int channelOffset);
 // position gives it. Many bytes have no position: the slider's steps grow with the
 // attenuation, and nothing lies between 80 dB and the bottom's 127.5 dB.
 std::optional<int> TrimPositionFor(int registerByte, int channelOffset);
+// Registers 0 to 7 from TrimPosition and ChannelOffset, whatever the mute.
+void ComputeVolumeRegisters(ControlState& state);
 
 // The threshold slider runs 1..255 and holds twice the threshold.
 constexpr int AutomuteThresholdFromSlider(int sliderPosition) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/user_mute.h"
+
 namespace velmor8::core {
 namespace {
 
@@ -37,7 +39,7 @@ constexpr const PresetRow& RowOf(Preset preset) {
 
 }  // namespace
 
-void ApplyPresetRegisters(ControlState& state, Preset preset) {
+void ApplyPresetRegisters(ControlState& state, Preset preset, bool userMuted) {
     state.TrimPosition.fill(kTrimBottom);
     state.RegisterImage[kAutomuteLevel] = 0x68;  // S/PDIF off, threshold -104 dB
     state.RegisterImage[kAutomuteTime] = 0x04;
@@ -46,7 +48,9 @@ void ApplyPresetRegisters(ControlState& state, Preset preset) {
     for (std::size_t i = 0; i < column.modeToQuantizer.size(); ++i) {
         state.RegisterImage[kModeControl1 + i] = column.modeToQuantizer[i];
     }
-    if (column.volumeConfig) state.RegisterImage[kVolumeConfig] = *column.volumeConfig;
+    if (column.volumeConfig)
+        state.RegisterImage[kVolumeConfig] = *column.volumeConfig;
+    KeepUserMute(state.RegisterImage, userMuted);
 }
 
 }  // namespace velmor8::core

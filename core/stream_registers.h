@@ -1,5 +1,5 @@
-// What the register image must hold before a stream starts: the DAC on its serial input,
-// and for a playlist also the serial format the playlist's files are sent in. The window's
+// What the register image must hold before a stream starts: the DAC on its serial input, and
+// for a playlist also the serial format the playlist's files are sent in. The window's
 // "Stream Audio" and "Stream Tone" buttons and the command-line tool both write it.
 #pragma once
 
@@ -13,8 +13,9 @@ inline constexpr int kStreamDpllBandwidth = 7;
 // reducer on, de-emphasis bypassed, not muted.
 inline constexpr int kPlaylistModeControl1 = 0x1E;
 
-// S/PDIF off, the widest DPLL bandwidth, and register 10 as a playlist stream needs it.
-void PrepareImageForPlaylist(RegisterImage& image);
+// S/PDIF off, the widest DPLL bandwidth, and register 10 as a playlist stream needs it, muted
+// only when the user has muted the DACs.
+void PrepareImageForPlaylist(RegisterImage& image, bool userMuted);
 // S/PDIF off; the tone generator sets the rest itself.
 void PrepareImageForTone(RegisterImage& image);
 

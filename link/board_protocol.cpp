@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/user_mute.h"
 #include "link/clock_table.h"
 
 namespace velmor8::link {
@@ -170,10 +171,9 @@ void BoardProtocol::ReadChannelOffsets() {
 }
 
 void BoardProtocol::SetBoardSampleRate(int rateHz) {
-    std::int32_t& modeControl1 = m_state.RegisterImage[core::kModeControl1];
-    const bool userMuted = (modeControl1 & 1) != 0;
-    modeControl1 = (modeControl1 & 0xFE) + 1;
-    WriteRegisterNoReply(core::kModeControl1, modeControl1);
+    core::RegisterImage& image = m_state.RegisterImage;
+    const bool userMuted = core::BeginChangeMute(image);
+    WriteRegisterNoReply(core::kModeControl1, image[core::kModeControl1]);
     m_time.SleepMs(kClockSettleMs);
 
     const std::array<std::uint8_t, 3> hold{0x03, 0xFF, 0xFF};
@@ -191,9 +191,8 @@ void BoardProtocol::SetBoardSampleRate(int rateHz) {
     m_time.SleepMs(kClockSettleMs);
 
     // Unmute only what this sequence muted: a user who had muted the DACs stays muted.
-    if (!userMuted)
-        modeControl1 -= 1;
-    WriteRegisterNoReply(core::kModeControl1, modeControl1);
+    core::EndChangeMute(image, userMuted);
+    WriteRegisterNoReply(core::kModeControl1, image[core::kModeControl1]);
 }
 
 }  // namespace velmor8::link

@@ -3,6 +3,7 @@
 // this one table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,10 +32,18 @@ inline constexpr std::array<ClockSetting, 6> kClockTable{{
     {192000, 0x1F, 0x0D, 0xF5, 0x1F, 0x60},
 }};
 
+// Whether the clock generator has a setting for the rate: a stream at any other rate stops
+// the board's clock and plays nothing.
+constexpr bool BoardClocksRate(int rateHz) {
+    return std::ranges::any_of(
+        kClockTable, [&](const ClockSetting& setting) { return setting.rateHz == rateHz; });
+}
+
 // The setting for a listed rate; a rate the table does not list gets all five values 0.
 constexpr ClockSetting ClockSettingFor(int rateHz) {
     for (const ClockSetting& setting : kClockTable) {
-        if (setting.rateHz == rateHz) return setting;
+        if (setting.rateHz == rateHz)
+            return setting;
     }
     return ClockSetting{rateHz, 0, 0, 0, 0, 0};
 }

@@ -135,6 +135,10 @@ void BoardFirmware::AnswerReplyRead(DeviceTransfer& transfer) {
         else if (reply->size() > *m_options.replyLengthLimit)
             reply->resize(*m_options.replyLengthLimit);
     }
+    if (reply && m_options.replyByteFault && *m_options.replyByteFault < reply->size()) {
+        std::uint8_t& spoilt = (*reply)[*m_options.replyByteFault];
+        spoilt = static_cast<std::uint8_t>(~spoilt);
+    }
     if (reply) {
         transfer.CompleteIn(*reply);
     } else {

@@ -33,6 +33,9 @@ struct BoardOptions {
     std::array<std::int8_t, 8> offsets{};
     // This DAC register reads back with every bit inverted, so the echo never matches.
     std::optional<std::uint8_t> echoFaultRegister = std::nullopt;
+    // A firmware fault: the byte at this offset of every reply goes out with every bit
+    // inverted, whatever it holds (a register's index as well as its value).
+    std::optional<std::size_t> replyByteFault = std::nullopt;
     std::string productName = "Velmor8";
     // String descriptor 3.
     std::string versionText = "1.0";

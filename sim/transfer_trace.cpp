@@ -82,12 +82,18 @@ bool TransferTrace::WantsBytes() const {
 
 void TransferTrace::Record(TraceEntry entry) {
     std::lock_guard lock(m_mutex);
+    entry.number = m_recorded++;
     if (m_stream.is_open()) {
         m_stream << ToJsonLine(entry) << '\n';
         m_stream.flush();
     }
     if (m_keepInMemory)
         m_entries.push_back(std::move(entry));
+}
+
+std::uint64_t TransferTrace::Recorded() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorded;
 }
 
 std::vector<TraceEntry> TransferTrace::Entries() const {

@@ -20,6 +20,9 @@ namespace velmor8::sim {
 using DeviceId = std::uint32_t;
 
 struct TraceEntry {
+    // The entry's place among every transfer the bus has recorded, from 0; Clear does not
+    // start it again.
+    std::uint64_t number = 0;
     std::int64_t timeUs = 0;  // when the transfer ended, since the bus was created
     DeviceId device = 0;
     std::uint8_t endpoint = 0;               // 0x00 for endpoint 0 in either direction
@@ -47,7 +50,11 @@ public:
     // Whether a recorded entry's bytes go anywhere (kept in memory or streamed to a file); a
     // transfer need not copy them into its entry when they do not.
     bool WantsBytes() const;
+    // Numbers the entry and keeps it.
     void Record(TraceEntry entry);
+    // How many transfers have been recorded since the bus was created, so far: the number the
+    // next entry gets. Something that happened in between can be placed among the entries.
+    std::uint64_t Recorded() const;
 
     std::vector<TraceEntry> Entries() const;
     void Clear();
@@ -66,6 +73,7 @@ private:
     const std::chrono::steady_clock::time_point m_start;
     mutable std::mutex m_mutex;  // guards everything below
     std::vector<TraceEntry> m_entries;
+    std::uint64_t m_recorded = 0;
     bool m_keepInMemory = true;
     std::ofstream m_stream;
 };

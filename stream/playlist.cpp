@@ -1,6 +1,8 @@
 #include "stream/playlist.h"
 
 #include "core/register_map.h"
+#include "core/user_mute.h"
+#include "link/clock_table.h"
 #include "stream/playlist_entries.h"
 
 namespace velmor8::stream {
@@ -62,6 +64,11 @@ void Playlist::Next() {
     SelectCurrent();
 }
 
+void Playlist::TrackEnded(int stream) {
+    if (stream == m_stream && Running())
+        Next();
+}
+
 void Playlist::PlaySelected() {
     StopStream();
     const std::optional<int> selected = m_context.view.SelectedRow();
@@ -106,10 +113,27 @@ bool Playlist::OpenCurrentTrack() {
     return true;
 }
 
+bool Playlist::OpenClockedTrack() {
+    for (;;) {
+        if (!OpenCurrentTrack())
+            return false;
+        const int rate = m_openedTrack->SampleRate();
+        if (link::BoardClocksRate(rate))
+            return true;
+        m_openedTrack.reset();
+        m_context.messages.Inform(UnclockedRateText(m_currentTrackPath, rate));
+        m_context.view.BringToTop();
+        if (m_currentTrack >= Count() - 1)
+            return false;
+        ++m_currentTrack;
+        SelectCurrent();
+    }
+}
+
 void Playlist::PlayCurrentTrack() {
     StopStream();
     m_context.view.SetStatus(kSettingClocksText);
-    if (!OpenCurrentTrack())
+    if (!OpenClockedTrack())
         return;
     link::CUsbEndpoint* streamEndpoint = m_context.protocol.Endpoints().stream;
     if (streamEndpoint == nullptr) {
@@ -118,12 +142,18 @@ void Playlist::PlayCurrentTrack() {
         return;
     }
     m_context.state.StreamSampleRate.Store(m_openedTrack->SampleRate());
-    if (m_context.protocol.Endpoints().command != nullptr)
+    if (m_context.protocol.Endpoints().command != nullptr) {
+        ++m_holdingSequences;
         m_context.protocol.SetBoardSampleRate(m_openedTrack->SampleRate());
+    }
 
+    ++m_stream;
+    std::function<void()> ended;
+    if (m_context.trackEnded)
+        ended = [report = m_context.trackEnded, stream = m_stream] { report(stream); };
     m_feeder = std::make_unique<PlaylistFeeder>(
         m_context.state, PlaylistSwitches{m_running, m_paused, m_context.forceTwoChannel},
-        std::move(m_openedTrack), m_context.trackEnded);
+        std::move(m_openedTrack), std::move(ended));
     m_engine.Start(*m_feeder, m_running, *streamEndpoint);
     m_context.view.SetStatus(kStreamPlayingText);
     m_context.view.ShowPlaying(true);
@@ -139,6 +169,7 @@ void Playlist::WriteModeControl1() {
 void Playlist::StopStream() {
     if (!Running())
         return;
+    ++m_holdingSequences;
     m_context.view.SetStatus(kShuttingDownText);
     if (Paused()) {
         m_paused.Set(false);
@@ -146,9 +177,8 @@ void Playlist::StopStream() {
     }
     m_context.view.ShowPlaying(false);
 
-    std::int32_t& modeControl1 = m_context.control.RegisterImage[core::kModeControl1];
-    const bool userMuted = (modeControl1 & 1) != 0;
-    modeControl1 = (modeControl1 & 0xFE) + 1;
+    core::RegisterImage& image = m_context.control.RegisterImage;
+    const bool userMuted = core::BeginChangeMute(image);
     WriteModeControl1();
     if (m_context.protocol.Endpoints().command != nullptr)
         m_context.time.SleepMs(kMuteSettleMs);
@@ -158,8 +188,7 @@ void Playlist::StopStream() {
 
     m_context.time.SleepMs(kMuteSettleMs);
     // Unmute only what this stop muted: a user who had muted the DACs stays muted.
-    if (!userMuted)
-        modeControl1 -= 1;
+    core::EndChangeMute(image, userMuted);
     WriteModeControl1();
     m_context.view.SetStatus("");
 }

@@ -35,9 +35,9 @@ struct PlaylistContext {
     core::UserMessages& messages;
     PlaylistView& view;
     SharedValue& forceTwoChannel;
-    // Runs on the feeder thread when a track has played to its end; the window answers with
-    // Next on its own thread.
-    std::function<void()> trackEnded;
+    // Runs on the feeder thread when a track has played to its end, with the number of its
+    // stream; the window answers with TrackEnded on its own thread.
+    std::function<void(int stream)> trackEnded;
 };
 
 class Playlist {
@@ -53,7 +53,10 @@ public:
     void AddFiles();
     void RemoveSelected();
     void Previous();
-    void Next();  // also when a track has ended
+    void Next();
+    // The answer to a track's end: Next, unless the user has stopped that stream or started
+    // another since the end was reported, so that a late report never skips a track.
+    void TrackEnded(int stream);
     void PlaySelected();
     void PlayCurrentTrack();
     void StopStream();
@@ -68,10 +71,17 @@ public:
     const std::string& CurrentTrackPath() const { return m_currentTrackPath; }
     bool Running() const { return m_running.IsSet(); }
     bool Paused() const { return m_paused.IsSet(); }
+    // How many stream stops and clock changes have run so far. Each holds the calling thread
+    // for about a second, during which the window takes no input.
+    int HoldingSequences() const { return m_holdingSequences; }
 
 private:
     // Opens the current entry's file; false, with the user told why, when it cannot play.
     bool OpenCurrentTrack();
+    // Opens the current entry's file, passing over each entry at a rate the board cannot
+    // clock: the user is told, and the next entry becomes current. Past the last entry
+    // nothing plays.
+    bool OpenClockedTrack();
     void SelectCurrent();
     void WriteModeControl1();
 
@@ -80,6 +90,9 @@ private:
     int m_currentTrack = 0;
     std::string m_currentTrackPath;
     std::unique_ptr<SoundFile> m_openedTrack;
+    int m_holdingSequences = 0;
+    // The number of the stream last started, counted from 1.
+    int m_stream = 0;
 
     // Written here, on the user-interface thread; read by the feeder once per frame.
     SharedValue m_running{0};

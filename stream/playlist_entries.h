@@ -1,6 +1,7 @@
-// The playlist's rows and the rules for the names it takes. A row shows the last three
-// characters of the file's path, two blanks and the whole path; the path comes back by
-// dropping the first five characters. Paths are the 8-bit names the file system uses.
+// The playlist's rows, the rules for the names it takes and what it tells the user about the
+// files it cannot play. A row shows the last three characters of the file's path, two blanks
+// and the whole path; the path comes back by dropping the first five characters. Paths are the
+// 8-bit names the file system uses.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@ inline constexpr const char* kNotConvertedText = "File has not been converted to
 inline constexpr const char* kCouldNotOpenText =
     "File could not be opened.\nMake sure the file is a wav or a cda file.";
 inline constexpr const char* kEmptyListText = "No file in the list.";
+
+// For a file whose sample rate the board cannot clock (link::BoardClocksRate is false): its
+// name and rate, that it was skipped, and the rates the board plays.
+std::string UnclockedRateText(std::string_view path, int rateHz);
 
 // The last three characters of the path, or all of a shorter one.
 std::string_view NameEnding(std::string_view path);

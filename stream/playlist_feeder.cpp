@@ -30,17 +30,23 @@ PlaylistFeeder::PlaylistFeeder(const StreamState& state, PlaylistSwitches switch
       m_readBuffer(std::max<std::size_t>(1, kSamplesPerRead / m_fileFrame.size()) *
                    m_fileFrame.size()) {}
 
+bool PlaylistFeeder::SamplesLeft() {
+    if (m_readPosition == m_readCount) {
+        m_readCount = m_track->Read(m_readBuffer);
+        m_readPosition = 0;
+    }
+    return m_readPosition < m_readCount;
+}
+
 bool PlaylistFeeder::NextFrame() {
     if (m_switches.paused.IsSet()) {
         m_frame.fill(0);
         return true;
     }
-    if (m_readPosition == m_readCount) {
-        m_readCount = m_track->Read(m_readBuffer);
-        m_readPosition = 0;
-    }
-    // Samples the file no longer has keep the values they had, so the end of a file holds its
-    // last frame.
+    if (!SamplesLeft())
+        return false;
+    // A frame the file ends inside keeps, for the samples it lacks, the values of the frame
+    // before.
     const std::size_t read = std::min(m_fileFrame.size(), m_readCount - m_readPosition);
     std::copy_n(m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPosition), read,
                 m_fileFrame.begin());
@@ -50,7 +56,7 @@ bool PlaylistFeeder::NextFrame() {
     // Spreading may have filled these for the frame before; a file without them gives 0.
     std::fill(m_frame.begin() + static_cast<std::ptrdiff_t>(kept), m_frame.end(), 0);
     SpreadChannels(m_frame, m_track->Channels(), m_switches.forceTwoChannel.IsSet());
-    return read > 0;
+    return true;
 }
 
 StreamFeeder::Fill PlaylistFeeder::FillBlock(StreamBlock block) {
@@ -59,11 +65,17 @@ StreamFeeder::Fill PlaylistFeeder::FillBlock(StreamBlock block) {
     while (!rest.empty()) {
         if (!m_switches.running.IsSet())
             return Fill::Interrupted;
-        m_lastReadGotSamples = NextFrame();
+        if (!NextFrame())
+            break;
         rest = EncodeFrame(m_frame, rate, rest);
     }
-    if (m_lastReadGotSamples)
+    // Looking ahead at a full block's end tells a file that ends exactly there from one that
+    // goes on, so that no block of nothing but padding follows the last one.
+    if (rest.empty() && (m_switches.paused.IsSet() || SamplesLeft()))
         return Fill::More;
+    // The file has ended: the rest of its last block is silence.
+    while (!rest.empty())
+        rest = EncodeFrame(Frame{}, rate, rest);
     m_ended = true;
     return Fill::Last;
 }

@@ -1,7 +1,8 @@
 // The playlist's source for a stream: the open track put frame by frame into the stream byte
 // format, with the pause and "Force 2 Channel" switches looked at once per frame. The file is
 // read a few thousand samples at a time, because libsndfile's cost is per call far more than
-// per sample: one call per frame took over a third of a core for a 192 kHz track.
+// per sample: one call per frame took over a third of a core for a 192 kHz track. The block
+// that the file ends in is completed with silence, and it is the stream's last.
 #pragma once
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
 private:
     // Reads the next frame into m_frame as the switches say; false at the end of the file.
     bool NextFrame();
+    // Whether the file has samples left, reading the next ones when none are buffered.
+    bool SamplesLeft();
 
     const StreamState& m_state;
     PlaylistSwitches m_switches;
@@ -56,7 +59,6 @@ private:
     std::size_t m_readCount = 0;
     std::size_t m_readPosition = 0;
     Frame m_frame{};
-    bool m_lastReadGotSamples = true;
     bool m_ended = false;
 };
 

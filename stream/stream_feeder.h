@@ -22,7 +22,7 @@ class StreamFeeder {
 public:
     enum class Fill {
         More,         // the block is full and more follow
-        Last,         // the block is full (padded as the source sees fit) and the source ended
+        Last,         // the block is full (padded with silence) and the source ended
         Interrupted,  // the running flag was cleared before the block was full; not sent
     };
 
@@ -37,7 +37,8 @@ public:
 // Fills block after block until `running` is cleared or the source ends. StreamGo is set
 // once all 64 blocks hold fresh bytes; after that the feeder refills the blocks the sender has
 // finished with, kFeederRefillBatch at a time. At the end StreamGo is cleared, the sender's end
-// awaited, the feeder finished, and FeederFinished set last.
+// awaited, the feeder finished, and FeederFinished set last. A stop ends the stream at once;
+// a source that ends by itself has every block it filled sent first.
 void RunFeeder(StreamState& state, StreamFeeder& feeder, const SharedValue& running);
 
 }  // namespace velmor8::stream

@@ -30,7 +30,8 @@ public:
         for (int k = 0; k < first; ++k)
             Begin(k, k);
         // Stopped at once: the blocks begun go out and nothing else, not even silence.
-        if (!m_shortSource && !m_state.StreamGo.IsSet()) {
+        if (!m_shortSource && !m_state.StreamGo.IsSet() &&
+            m_state.FillingEnded.Load() == kStoppedAfterRingFull) {
             Drain();
             return End();
         }
@@ -68,14 +69,18 @@ private:
 
     // Whether the slot just finished gets the next block. While streaming, a block the
     // feeder has not refilled yet still holds the audio of the lap before: wait for it
-    // rather than send it again.
+    // rather than send it again. Once the source has run out by itself, the blocks it filled
+    // go out up to the last one; after a stop, none does.
     bool QueueNext() {
         if (m_shortSource)
             return m_queued < m_sourceBlocks;
         const int next = (m_read + kSenderSlots) % kStreamBlockCount;
         while (m_state.StreamGo.IsSet() && m_state.WriteIndex.Load() == next)
             std::this_thread::sleep_for(kPoll);
-        return m_state.StreamGo.IsSet();
+        if (m_state.StreamGo.IsSet())
+            return true;
+        return m_state.FillingEnded.Load() == kSourceEndedAfterRingFull &&
+               m_state.WriteIndex.Load() != next;
     }
 
     void Advance() {
@@ -136,8 +141,8 @@ private:
     }
 
     // Passes over the slots until the stream stops: each slot's transfer is finished and
-    // the slot takes the block 32 ahead, until the first slot that finds the stream stopped;
-    // from there on the pass only finishes. False when the board has gone.
+    // the slot takes the block 32 ahead, until the first slot that finds nothing more to
+    // queue; from there on the pass only finishes. False when the board has gone.
     bool RunPasses() {
         for (;;) {
             bool stopped = false;
@@ -154,7 +159,7 @@ private:
                 }
                 Advance();
             }
-            if (stopped || !Streaming())
+            if (stopped)
                 return true;
         }
     }

@@ -60,8 +60,11 @@ private:
 // can set it and clear it again between two of the sender's polls.
 enum FillingEnd : std::int32_t {
     kStillFilling = 0,
-    kEndedAfterRingFull = 1,   // StreamGo had been set
-    kEndedBeforeRingFull = 2,  // WriteIndex blocks, 0 to 63, hold the whole source
+    kStoppedAfterRingFull = 1,  // the running flag was cleared after StreamGo had been set
+    kEndedBeforeRingFull = 2,   // WriteIndex blocks, 0 to 63, hold the whole source
+    // The source ran out by itself after StreamGo had been set; every block it filled, up
+    // to the one before WriteIndex, must still go out.
+    kSourceEndedAfterRingFull = 3,
 };
 
 struct StreamState {
@@ -79,7 +82,7 @@ struct StreamState {
     SharedValue StreamGo{0};
     // A FillingEnd. Written by the feeder once its last block is in the ring (WriteIndex
     // stays as it is from then on) and reset by the starter; read by the sender.
-    SharedValue FillingEnded{kEndedAfterRingFull};
+    SharedValue FillingEnded{kStoppedAfterRingFull};
     // Set by the sender as the last thing it does, cleared by the starter; read by the feeder,
     // which ends only after it.
     SharedValue SenderFinished{1};

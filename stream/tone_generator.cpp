@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stream_registers.h"
+#include "core/user_mute.h"
 #include "stream/tone_channel_picker.h"
 #include "stream/tone_frequency_input.h"
 
@@ -132,20 +133,18 @@ void ToneGenerator::SelectAlignment(int index) {
 
 void ToneGenerator::ChangeSerialFormat(core::Field field, int value,
                                        const std::function<void(ToneSettings&)>& apply) {
-    std::int32_t& modeControl1 = m_control.RegisterImage[core::kModeControl1];
+    core::RegisterImage& image = m_control.RegisterImage;
     // A user who had muted the DACs finds them muted afterwards too.
-    const bool userMuted = (modeControl1 & 1) != 0;
-    modeControl1 = (modeControl1 & 0xFE) + 1;
+    const bool userMuted = core::BeginChangeMute(image);
     m_protocol.SendRegisterBlock();
     m_time.SleepMs(kFormatMuteMs);
 
     apply(*ToneSource::Hold(*m_source));
-    core::WriteField(m_control.RegisterImage, field, value);
+    core::WriteField(image, field, value);
     m_view.RefreshAll();
 
     m_time.SleepMs(kFormatSettleMs);
-    if (!userMuted)
-        modeControl1 -= 1;
+    core::EndChangeMute(image, userMuted);
     m_protocol.SendRegisterBlock();
 }
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
@@ -36,6 +37,48 @@ void SetControlId(QWidget& widget, int id) {
 QString FromNativeName(std::string_view text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
+
+// The feeder's report that the track of a stream has played to its end.
+struct TrackEndedEvent final : QEvent {
+    explicit TrackEndedEvent(int endedStream) : QEvent(WM_APP_TRACK_ENDED), stream(endedStream) {}
+    const int stream;
+};
+
+bool IsUserAction(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While it lives, every press, click, key and wheel turn that the program's windows are
+// delivered at the loop level it was made at is dropped. Releases and moves go through: a
+// widget that saw its press before the wait must see the end of it. A modal box that an event
+// opens meanwhile runs a loop of its own, whose input is the user's answer and goes through.
+class QueuedInputDropper final : public QObject {
+public:
+    QueuedInputDropper() : m_loopLevel(QThread::currentThread()->loopLevel()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QueuedInputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return QThread::currentThread()->loopLevel() == m_loopLevel && IsUserAction(event->type());
+    }
+
+private:
+    const int m_loopLevel;
+};
 
 }  // namespace
 
@@ -87,7 +130,8 @@ CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<v
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { m_playlist->PlaySelected(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Run([this] { m_playlist->PlaySelected(); }); });
     // A double-click below the last row hits no item, and still asks to play.
     m_list->viewport()->installEventFilter(this);
 
@@ -116,7 +160,7 @@ CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<v
     m_playlist = std::make_unique<stream::Playlist>(stream::PlaylistContext{
         m_context.state, m_context.control, m_context.protocol, m_context.time, m_context.messages,
         *this, m_context.forceTwoChannel,
-        [this] { QCoreApplication::postEvent(this, new QEvent(WM_APP_TRACK_ENDED)); }});
+        [this](int stream) { QCoreApplication::postEvent(this, new TrackEndedEvent(stream)); }});
 }
 
 CPlaylistDlg::~CPlaylistDlg() {
@@ -135,8 +179,16 @@ QWidget* CPlaylistDlg::Control(int id) const {
 
 bool CPlaylistDlg::event(QEvent* event) {
     if (event->type() == WM_APP_TRACK_ENDED) {
-        if (!m_closed)
-            m_playlist->Next();
+        const int stream = static_cast<TrackEndedEvent*>(event)->stream;
+        if (m_droppingInput) {
+            m_trackEndedMeanwhile = stream;
+        } else if (!m_closed) {
+            Run([this, stream] { m_playlist->TrackEnded(stream); });
+        }
+        return true;
+    }
+    if (event->type() == QEvent::DeferredDelete && m_droppingInput) {
+        m_deleteWhenDropped = true;
         return true;
     }
     return QDialog::event(event);
@@ -147,7 +199,7 @@ bool CPlaylistDlg::eventFilter(QObject* watched, QEvent* event) {
         const auto* click = static_cast<QMouseEvent*>(event);
         if (m_list->itemAt(click->pos()) == nullptr) {
             m_list->clearSelection();
-            m_playlist->PlaySelected();
+            Run([this] { m_playlist->PlaySelected(); });
             return true;
         }
     }
@@ -172,9 +224,36 @@ void CPlaylistDlg::paintEvent(QPaintEvent*) {
 void CPlaylistDlg::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         if (const std::optional<PlaylistButton> button = PlaylistButtonAt(event->pos()))
-            Press(*button);
+            Run([this, button] { Press(*button); });
     }
     QDialog::mousePressEvent(event);
+}
+
+// A stream stop or clock change holds this thread for a second or two. What the user clicked
+// or typed meanwhile was meant for what the window showed before, and replayed now it would
+// act on the next track ("Remove" removing it): it is delivered and dropped before the window
+// takes input again.
+void CPlaylistDlg::Run(const std::function<void()>& action) {
+    const int before = m_playlist->HoldingSequences();
+    action();
+    if (m_playlist->HoldingSequences() != before)
+        DropQueuedInput();
+}
+
+void CPlaylistDlg::DropQueuedInput() {
+    m_droppingInput = true;
+    {
+        const QueuedInputDropper dropper;
+        QCoreApplication::processEvents();
+    }
+    m_droppingInput = false;
+    // Closed meanwhile: the window goes once the handler that dropped the input has returned.
+    if (std::exchange(m_deleteWhenDropped, false)) {
+        deleteLater();
+    } else if (const std::optional<int> stream = std::exchange(m_trackEndedMeanwhile, {});
+               stream && !m_closed) {
+        QCoreApplication::postEvent(this, new TrackEndedEvent(*stream));
+    }
 }
 
 void CPlaylistDlg::Press(PlaylistButton button) {
@@ -295,8 +374,13 @@ void PlaylistDialogOwner::Focus() {
 }
 
 void PlaylistDialogOwner::Close() {
-    if (m_dialog) {
-        m_dialog->ClosePlaylist();
+    if (!m_dialog)
+        return;
+    m_dialog->ClosePlaylist();
+    // A window dropping input is inside one of its own handlers; it goes once that is done.
+    if (m_dialog->DroppingInput()) {
+        m_dialog.release()->deleteLater();
+    } else {
         m_dialog.reset();
     }
 }

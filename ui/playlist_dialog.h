@@ -60,6 +60,9 @@ public:
     QWidget* Control(int id) const;
     // Stops the stream, empties the list and tells the main window; the window hides.
     void ClosePlaylist();
+    // Inside one of its own handlers, delivering and dropping the input that queued while a
+    // stream stop or clock change held the thread; the window must not be deleted now.
+    bool DroppingInput() const { return m_droppingInput; }
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +87,9 @@ private:
     std::vector<std::string> ChooseAudioFiles() override;
 
     void Press(PlaylistButton button);
+    // Runs a playlist action, then drops the input that queued if it held the thread.
+    void Run(const std::function<void()>& action);
+    void DropQueuedInput();
     void CloseByUser();
 
     PlaylistDialogContext m_context;
@@ -95,6 +101,10 @@ private:
     bool m_showPlaying = false;
     bool m_showPaused = false;
     bool m_closed = false;
+    bool m_droppingInput = false;
+    // What arrived while the window dropped input and is acted on once it has finished.
+    std::optional<int> m_trackEndedMeanwhile;
+    bool m_deleteWhenDropped = false;
     QTreeWidget* m_list = nullptr;
     QLabel* m_status = nullptr;
     QCheckBox* m_forceTwoChannel = nullptr;

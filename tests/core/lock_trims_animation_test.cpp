@@ -7,14 +7,21 @@
 namespace velmor8::core {
 namespace {
 
-TEST(LockTrimsAnimation, ZeroAnd255MeetAt127) {
+// Every frame of one slide, worked out from the rule: target 127, half distances 63
+// and -64, and frame n at o + d - trunc(d * cos(n / 30 * 3.14)).
+TEST(LockTrimsAnimation, ZeroAnd255MeetAt127FrameByFrame) {
     const std::array<int, 2> start{0, 255};
     const auto animation = PlanLockTrimsAnimation(start, std::nullopt);
     ASSERT_TRUE(animation.has_value());
     EXPECT_EQ(animation->target, 127);
-    ASSERT_EQ(animation->frames.size(), 30u);
-    EXPECT_EQ(animation->frames.front(), (std::vector<int>{0, 255}));
-    EXPECT_EQ(animation->frames.back(), (std::vector<int>{125, 128}));
+    const std::vector<std::vector<int>> frames{
+        {0, 255},   {1, 254},   {2, 253},   {4, 251},   {6, 249},   {9, 246},
+        {13, 242},  {17, 238},  {21, 233},  {26, 228},  {32, 223},  {38, 217},
+        {44, 210},  {50, 204},  {57, 197},  {63, 191},  {69, 185},  {76, 178},
+        {82, 172},  {88, 166},  {94, 160},  {99, 154},  {105, 149}, {109, 144},
+        {113, 140}, {117, 136}, {120, 133}, {122, 131}, {124, 129}, {125, 128},
+    };
+    EXPECT_EQ(animation->frames, frames);
 }
 
 TEST(LockTrimsAnimation, NeighboursOnlyMoveAtTheSnap) {
@@ -22,7 +29,8 @@ TEST(LockTrimsAnimation, NeighboursOnlyMoveAtTheSnap) {
     const auto animation = PlanLockTrimsAnimation(start, std::nullopt);
     ASSERT_TRUE(animation.has_value());
     EXPECT_EQ(animation->target, 100);
-    for (const auto& frame : animation->frames) EXPECT_EQ(frame, (std::vector<int>{100, 101}));
+    for (const auto& frame : animation->frames)
+        EXPECT_EQ(frame, (std::vector<int>{100, 101}));
 }
 
 TEST(LockTrimsAnimation, TenAnd21SettleAt15) {

@@ -31,22 +31,33 @@ TEST(Presets, RegisterTableByChip) {
     };
     for (const Case& c : cases) {
         ControlState state = StateWith(c.chip, 0x42);
-        ApplyPresetRegisters(state, c.preset);
-        SCOPED_TRACE(::testing::Message() << "preset " << static_cast<int>(c.preset) << " chip "
-                                          << c.chip);
+        ApplyPresetRegisters(state, c.preset, false);
+        SCOPED_TRACE(::testing::Message()
+                     << "preset " << static_cast<int>(c.preset) << " chip " << c.chip);
         EXPECT_EQ(state.RegisterImage[8], 0x68);
         EXPECT_EQ(state.RegisterImage[9], 0x04);
-        for (int r = 10; r <= 16; ++r) EXPECT_EQ(state.RegisterImage[r], c.registers10to16[r - 10]) << r;
-        for (int r = 0; r <= 7; ++r) EXPECT_EQ(state.RegisterImage[r], 0x5A) << "volumes are derived";
-        for (int trim : state.TrimPosition) EXPECT_EQ(trim, 256);
+        for (int r = 10; r <= 16; ++r)
+            EXPECT_EQ(state.RegisterImage[r], c.registers10to16[r - 10]) << r;
+        for (int r = 0; r <= 7; ++r)
+            EXPECT_EQ(state.RegisterImage[r], 0x5A) << "volumes are derived";
+        for (int trim : state.TrimPosition)
+            EXPECT_EQ(trim, 256);
     }
 }
 
-TEST(Presets, ClearMuteAll) {
-    ControlState state = StateWith(kChipVmdA, 0);
-    state.RegisterImage[kModeControl1] = 0x0F;
-    ApplyPresetRegisters(state, Preset::Default);
-    EXPECT_EQ(ReadField(state.RegisterImage, Field::MuteAll), 0);
+TEST(Presets, MuteAllFollowsTheUserAndNotTheColumn) {
+    for (const Preset preset : {Preset::Default, Preset::Default2Ch, Preset::DsdDefaults}) {
+        for (const int chip : {kChipVmdA, kChipVmdB}) {
+            for (const bool userMuted : {false, true}) {
+                ControlState state = StateWith(chip, 0);
+                state.RegisterImage[kModeControl1] = userMuted ? 0x1F : 0x1E;
+                ApplyPresetRegisters(state, preset, userMuted);
+                const int column = chip == kChipVmdB ? 0x06 : 0x0E;
+                EXPECT_EQ(state.RegisterImage[kModeControl1], column | (userMuted ? 1 : 0))
+                    << static_cast<int>(preset) << " chip " << chip << " muted " << userMuted;
+            }
+        }
+    }
 }
 
 }  // namespace

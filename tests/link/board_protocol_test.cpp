@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/clock_table.h"
 #include "tests/link/board_world.h"
+#include "tests/support/documented_clock_packets.h"
 
 namespace velmor8::link {
 namespace {
@@ -30,9 +30,11 @@ TEST(BoardProtocol, RegisterBlockCarriesSixteenOrSeventeenRegisters) {
 
         linked.protocol.SendRegisterBlock();
 
-        EXPECT_EQ(linked.world.CommandsSent(),
-                  std::vector<Bytes>{testing::RegisterBlock(state.RegisterImage, c.count)});
-        EXPECT_EQ(linked.world.time.Sleeps(), std::vector<int>{25});
+        // The echo is read once the board has had 25 ms for the block.
+        EXPECT_EQ(linked.world.Timeline(),
+                  (std::vector<std::string>{
+                      testing::Hex(testing::RegisterBlock(state.RegisterImage, c.count)), "wait 25",
+                      "reply"}));
         EXPECT_TRUE(linked.world.messages.Texts().empty());
         const auto registers = linked.board->DacRegisterContents();
         EXPECT_EQ(registers[15], 7 * 15);
@@ -40,20 +42,39 @@ TEST(BoardProtocol, RegisterBlockCarriesSixteenOrSeventeenRegisters) {
     }
 }
 
-TEST(BoardProtocol, EchoIsComparedFromOffset18Only) {
+// The echo is compared from offset 18 (the index of register 8) to the last byte received,
+// 33 on a VMD-A and 35 on a VMD-B. A fault on either side of each end of that range, in a
+// register's read-back or in the reply's bytes themselves, shows where the range lies.
+TEST(BoardProtocol, EchoIsComparedFromOffset18ToTheLastByte) {
     struct Case {
+        const char* name;
+        sim::DacKind dac;
         std::optional<std::uint8_t> faultyRegister;
+        std::optional<std::size_t> faultyReplyByte;
         bool message;
     };
-    // Register 7's value sits at offset 17 and is not compared; register 8's at 19 is.
-    for (const Case c : {Case{std::nullopt, false}, Case{0, false}, Case{7, false}, Case{8, true},
-                         Case{15, true}}) {
-        LinkedBoard linked({.echoFaultRegister = c.faultyRegister});
-        linked.world.state.ChipType = core::kChipVmdA;
+    const Case cases[] = {
+        {"no fault", sim::DacKind::VmdA, std::nullopt, std::nullopt, false},
+        {"register 0", sim::DacKind::VmdA, 0, std::nullopt, false},
+        {"register 7, offset 17", sim::DacKind::VmdA, 7, std::nullopt, false},
+        {"reply offset 17", sim::DacKind::VmdA, std::nullopt, 17, false},
+        {"reply offset 18, the index of register 8", sim::DacKind::VmdA, std::nullopt, 18, true},
+        {"register 8, offset 19", sim::DacKind::VmdA, 8, std::nullopt, true},
+        {"register 15, the last of 34 bytes", sim::DacKind::VmdA, 15, std::nullopt, true},
+        {"reply offset 33, the last of 34", sim::DacKind::VmdA, std::nullopt, 33, true},
+        {"reply offset 35, the last of 36", sim::DacKind::VmdB, std::nullopt, 35, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkedBoard linked({.dac = c.dac,
+                            .echoFaultRegister = c.faultyRegister,
+                            .replyByteFault = c.faultyReplyByte});
+        linked.world.state.ChipType =
+            c.dac == sim::DacKind::VmdB ? core::kChipVmdB : core::kChipVmdA;
         linked.protocol.SendRegisterBlock();
         const std::vector<std::string> expected =
             c.message ? std::vector<std::string>{kI2cTransmitError} : std::vector<std::string>{};
-        EXPECT_EQ(linked.world.messages.Texts(), expected) << int(c.faultyRegister.value_or(255));
+        EXPECT_EQ(linked.world.messages.Texts(), expected);
     }
 }
 
@@ -202,28 +223,25 @@ TEST(BoardProtocol, OffsetsAShortReplyDoesNotCoverAreZero) {
     EXPECT_EQ(linked.world.state.ChannelOffset, (std::array<int, 8>{1, 2, 3, 4, 0, 0, 0, 0}));
 }
 
-Bytes ClockPacket(const ClockSetting& s) {
-    return {0x12,    0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11,    s.reg11, 0x12,
-            s.reg12, 0x17, 0x82, 0x0E, 0x0A, 0x0A,    s.reg0A, 0x13,    s.reg13};
-}
-
 TEST(BoardProtocol, ClockSequenceForListedAndUnlistedRates) {
-    for (const int rate : {44100, 48000, 88200, 96000, 176400, 192000, 32000}) {
+    for (const testing::DocumentedClockPacket& documented : testing::kDocumentedClockPackets) {
+        const int rate = documented.rateHz == 0 ? 32000 : documented.rateHz;
         SCOPED_TRACE(rate);
         LinkedBoard linked;
         linked.world.state.RegisterImage[core::kModeControl1] = 0x1E;
 
         linked.protocol.SetBoardSampleRate(rate);
 
-        const std::vector<Bytes> expected{{0x04, 0x90, 0x0A, 0x1F},
-                                          {0x03, 0xFF, 0xFF},
-                                          ClockPacket(ClockSettingFor(rate)),
-                                          {0x02, 0xFF},
-                                          {0x04, 0x90, 0x0A, 0x1E}};
-        EXPECT_EQ(linked.world.CommandsSent(), expected);
-        EXPECT_EQ(linked.world.time.Sleeps(), (std::vector<int>{500, 500}));
+        // The DACs are muted half a second before the clock changes and unmuted half a second
+        // after it.
+        const std::vector<std::string> expected{
+            "04 90 0a 1f", "wait 500",
+            "03 ff ff",    testing::Hex(Bytes(documented.bytes.begin(), documented.bytes.end())),
+            "02 ff",       "wait 500",
+            "04 90 0a 1e"};
+        EXPECT_EQ(linked.world.Timeline(), expected);
         EXPECT_EQ(linked.world.state.RegisterImage[core::kModeControl1], 0x1E);
-        EXPECT_EQ(linked.board->ClockRate(), rate == 32000 ? 0 : rate);
+        EXPECT_EQ(linked.board->ClockRate(), documented.rateHz);
     }
 }
 

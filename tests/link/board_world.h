@@ -10,6 +10,7 @@
 #include "link/usb_device.h"
 #include "sim/board_firmware.h"
 #include "sim/emulated_bus.h"
+#include "tests/sim/timeline.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/recording_time_source.h"
 
@@ -18,10 +19,17 @@ namespace velmor8::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 struct BoardWorld {
+    BoardWorld() {
+        time.PlaceSleepsAmong([this] { return bus.Trace().Recorded(); });
+    }
+
     sim::EmulatedBus bus;
     core::ControlState state;
     RecordingTimeSource time;
     RecordingMessages messages;
+
+    // The packets, reply reads, stream transfers and waits in the order they happened.
+    std::vector<std::string> Timeline() { return testing::Timeline(bus.Trace().Entries(), time); }
 
     std::shared_ptr<sim::BoardFirmware> PlugBoard(sim::BoardOptions options = {}) {
         auto board = std::make_shared<sim::BoardFirmware>(std::move(options));

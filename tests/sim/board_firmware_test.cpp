@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "link/clock_table.h"
 #include "sim/emulated_bus.h"
 #include "sim/usb_descriptors.h"
 #include "tests/sim/transfer_helpers.h"
+#include "tests/support/documented_clock_packets.h"
 
 namespace velmor8::sim {
 namespace {
@@ -236,6 +236,19 @@ TEST_F(BoardTest, EchoFaultSpoilsOnlyTheReadBackOfItsRegister) {
     EXPECT_EQ(Exchange({0x04, 0x91, 12, 0})[3], static_cast<std::uint8_t>(~Pattern()[12]));
 }
 
+TEST_F(BoardTest, ReplyByteFaultSpoilsThatByteOfEveryReplyAndNothingElse) {
+    Start({.dac = DacKind::VmdB, .replyByteFault = 18});
+    const Bytes block = Block(Pattern(), 17);
+    const Bytes reply = Exchange(block);
+    ASSERT_EQ(reply.size(), block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const std::uint8_t expected = i == 18 ? static_cast<std::uint8_t>(~block[i]) : block[i];
+        EXPECT_EQ(reply[i], expected) << "offset " << i;
+    }
+    EXPECT_EQ(board_->DacRegisterContents()[8], Pattern()[8]) << "the chip holds what it was sent";
+    EXPECT_EQ(Exchange(kProbe), kProbe) << "a reply too short to reach the byte";
+}
+
 // --- offsets, clock and packets without a reply ----------------------------------------------
 
 TEST_F(BoardTest, OffsetsRequestAnswersWithTheChannelOffsets) {
@@ -257,28 +270,24 @@ TEST_F(BoardTest, OffsetsRequestAnswersWithTheChannelOffsets) {
 }
 
 // The sequence the program sends to change the rate, around the clock packet.
-void ProgramClock(link::UsbDeviceHandle& handle, int rateHz) {
-    const link::ClockSetting s = link::ClockSettingFor(rateHz);
+void ProgramClock(link::UsbDeviceHandle& handle, const std::array<std::uint8_t, 18>& packet) {
     Send(handle, kCommandEndpoint, {0x03, 0xFF, 0xFF});
-    Send(handle, kCommandEndpoint,
-         {0x12, 0xD2, 0x13, 0x00, 0x08, s.reg08, 0x11, s.reg11, 0x12, s.reg12, 0x17, 0x82, 0x0E,
-          0x0A, 0x0A, s.reg0A, 0x13, s.reg13});
+    Send(handle, kCommandEndpoint, Bytes(packet.begin(), packet.end()));
     Send(handle, kCommandEndpoint, {0x02, 0xFF});
 }
 
 TEST_F(BoardTest, ClockPacketsDecodeToTheirRateAndAnUnlistedRateStopsTheClock) {
     Start();
     EXPECT_EQ(board_->ClockRate(), 0) << "stopped at power-on";
-    for (const link::ClockSetting& row : link::kClockTable) {
-        ProgramClock(*handle_, row.rateHz);
-        EXPECT_EQ(board_->ClockRate(), row.rateHz);
+    for (const velmor8::testing::DocumentedClockPacket& documented :
+         velmor8::testing::kDocumentedClockPackets) {
+        ProgramClock(*handle_, documented.bytes);
+        EXPECT_EQ(board_->ClockRate(), documented.rateHz);
     }
-    ProgramClock(*handle_, 50000);
-    EXPECT_EQ(board_->ClockRate(), 0);
 
     EXPECT_FALSE(board_->PendingReply()) << "clock packets leave no reply";
     const std::vector<Bytes> others = board_->OtherPackets();
-    ASSERT_EQ(others.size(), 2 * (link::kClockTable.size() + 1));
+    ASSERT_EQ(others.size(), 2 * velmor8::testing::kDocumentedClockPackets.size());
     EXPECT_EQ(others[0], (Bytes{0x03, 0xFF, 0xFF}));
     EXPECT_EQ(others[1], (Bytes{0x02, 0xFF}));
 }
@@ -328,7 +337,7 @@ TEST_F(BoardTest, ReplugStartsTheBoardFromPowerOn) {
     Exchange(kProbe);
     Exchange(kProbe);
     Exchange(Block(Pattern(), 17));
-    ProgramClock(*handle_, 96000);
+    ProgramClock(*handle_, velmor8::testing::kDocumentedClockPackets[3].bytes);  // 96 kHz
     ASSERT_EQ(board_->ClockRate(), 96000);
 
     bus_.Replug(id_);

@@ -131,6 +131,20 @@ TEST_F(TraceOnBusTest, RecordsEveryTransferWithItsOutcome) {
     EXPECT_EQ(trace[3].bytes, (Bytes{0x08, 0x03}));
 }
 
+// Tests place the program's waits among the transfers by these numbers, also across a clear.
+TEST_F(TraceOnBusTest, EntriesAreNumberedInOrderAndAClearDoesNotStartTheCountAgain) {
+    const std::uint64_t first = bus_.Trace().Recorded();
+    Send(*handle_, kCommandEndpoint, {0x04, 0x90, 0x01, 0x11});
+    Read(*handle_, kReplyEndpoint, 4);
+    bus_.Trace().Clear();
+    Send(*handle_, kCommandEndpoint, {0x04, 0x90, 0x02, 0x22});
+
+    const std::vector<TraceEntry> trace = bus_.Trace().Entries();
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].number, first + 2);
+    EXPECT_EQ(bus_.Trace().Recorded(), first + 3);
+}
+
 TEST_F(TraceOnBusTest, OutTransfersThatFailKeepTheBytesOffered) {
     bus_.Unplug(id_);
     Send(*handle_, kStreamEndpoint, Bytes(64, 0x80));

@@ -16,6 +16,7 @@
 #include "sim/draining_stream_sink.h"
 #include "sim/emulated_bus.h"
 #include "stream/stream_state.h"
+#include "tests/sim/timeline.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/recording_time_source.h"
 
@@ -46,7 +47,11 @@ struct PlayingBoardWorld {
           device(bus) {
         const auto& endpoints = device.Endpoints();
         protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
+        time.PlaceSleepsAmong([this] { return bus.Trace().Recorded(); });
     }
+
+    // The packets, reply reads, stream transfers and waits in the order they happened.
+    std::vector<std::string> Timeline() { return testing::Timeline(bus.Trace().Entries(), time); }
 
     sim::EmulatedBus bus;
     // The board's stream endpoint; player is the same sink when it plays in real time, else

@@ -60,8 +60,9 @@ stream::Frame FileFrame(std::int64_t frame, bool forceTwoChannel) {
 
 // The file is read many frames at a time while the switches act frame by frame: a pause in the
 // middle of what was read, or Force 2 Channel switched on there, must neither skip nor repeat
-// a frame, and a file that ends part-way through a read ends with its last frame.
-TEST(PlaylistFeeder, SwitchesActBetweenFramesOfOneReadAndTheEndHoldsTheLastFrame) {
+// a frame, and a file that ends part-way through a read and a block has that block completed
+// with silence.
+TEST(PlaylistFeeder, SwitchesActBetweenFramesOfOneReadAndTheLastBlockEndsInSilence) {
     TestFolder folder;
     // Three blocks and a part of one: the end falls inside a read and inside a block.
     const auto fileFrames = static_cast<std::int64_t>(kBlockFrames * 3 + 100);
@@ -71,7 +72,7 @@ TEST(PlaylistFeeder, SwitchesActBetweenFramesOfOneReadAndTheEndHoldsTheLastFrame
 
     const auto expectFile = [&](const std::vector<stream::Frame>& frames, bool forceTwoChannel) {
         for (const stream::Frame& frame : frames) {
-            ASSERT_EQ(frame, FileFrame(std::min(next, fileFrames - 1), forceTwoChannel))
+            ASSERT_EQ(frame, next < fileFrames ? FileFrame(next, forceTwoChannel) : stream::Frame{})
                 << "file frame " << next;
             ++next;
         }
@@ -92,6 +93,20 @@ TEST(PlaylistFeeder, SwitchesActBetweenFramesOfOneReadAndTheEndHoldsTheLastFrame
     EXPECT_EQ(fill, StreamFeeder::Fill::More);
     expectFile(world.NextBlock(fill), true);
     EXPECT_EQ(fill, StreamFeeder::Fill::Last);
+}
+
+// A file of whole blocks ends with its own last block: no block of padding follows it.
+TEST(PlaylistFeeder, AFileOfWholeBlocksEndsWithItsLastBlock) {
+    TestFolder folder;
+    const auto fileFrames = static_cast<std::int64_t>(kBlockFrames * 2);
+    FeederWorld world(folder.Wav("whole.wav", SampleFormat::Pcm32, kRate, kChannels, fileFrames));
+    StreamFeeder::Fill fill{};
+    std::int64_t next = 0;
+    for (const StreamFeeder::Fill expected : {StreamFeeder::Fill::More, StreamFeeder::Fill::Last}) {
+        for (const stream::Frame& frame : world.NextBlock(fill))
+            ASSERT_EQ(frame, FileFrame(next++, false));
+        EXPECT_EQ(fill, expected);
+    }
 }
 
 }  // namespace

@@ -38,21 +38,22 @@ sim::Frame Expected(SampleFormat format, std::int64_t frame, std::initializer_li
     return expected;
 }
 
-// Holds the heard frames against the file's from its first frame on. The stream's last
-// blocks are never sent and the silence block ends it, so the heard audio is a prefix of the
-// file followed by silence; at least `atLeast` frames of the file must have been heard.
-void ExpectHeardPrefix(const std::vector<sim::Frame>& heard, SampleFormat format,
-                       std::int64_t fileFrames, const Mapping& mapping, std::int64_t atLeast) {
-    std::int64_t matched = 0;
-    while (matched < static_cast<std::int64_t>(heard.size())) {
-        const std::int64_t source = std::min(matched, fileFrames - 1);
-        if (heard[static_cast<std::size_t>(matched)] != mapping(format, source))
-            break;
-        ++matched;
-    }
-    ASSERT_GE(matched, atLeast) << "first difference at frame " << matched;
-    for (auto f = static_cast<std::size_t>(matched); f < heard.size(); ++f)
-        ASSERT_EQ(heard[f], sim::Frame{}) << "frame " << f << " is neither the file nor silence";
+// What the board hears of a track played to its end: the blocks the file's frames fill, the
+// last one completed with silence, and the closing silence block.
+std::size_t FramesHeardOfATrack(std::int64_t fileFrames, int rate) {
+    const auto blockFrames = static_cast<std::int64_t>(stream::FramesPerBlock(rate));
+    const std::int64_t blocks = (fileFrames + blockFrames - 1) / blockFrames;
+    return static_cast<std::size_t>((blocks + 1) * blockFrames);
+}
+
+// Every frame of the file, in order and bit-exact, then nothing but silence.
+void ExpectWholeFileThenSilence(const std::vector<sim::Frame>& heard, SampleFormat format,
+                                std::int64_t fileFrames, const Mapping& mapping) {
+    ASSERT_GT(heard.size(), static_cast<std::size_t>(fileFrames));
+    for (std::int64_t f = 0; f < fileFrames; ++f)
+        ASSERT_EQ(heard[static_cast<std::size_t>(f)], mapping(format, f)) << "frame " << f;
+    for (auto f = static_cast<std::size_t>(fileFrames); f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], sim::Frame{}) << "frame " << f << " after the end of the file";
 }
 
 TEST(PlaylistEntries, RowsShowTheEndingTwoBlanksAndThePath) {
@@ -187,41 +188,142 @@ TEST(PlaylistStream, EveryLayoutReachesTheBoardBitExactOnItsChannels) {
                 expected[s] = c.from[s] < 0 ? 0 : TestSample(format, f, c.from[s]);
             return expected;
         };
-        // Blocks that were filled but not yet queued when the track ended are not sent.
-        ExpectHeardPrefix(world.HeardAfterStop(), c.format, frames, mapping,
-                          FramesOfBlocks(kLongTrackBlocks - 33, c.rate));
+        const std::vector<sim::Frame> heard = world.HeardAfterStop();
+        EXPECT_EQ(heard.size(), FramesHeardOfATrack(frames, c.rate));
+        ExpectWholeFileThenSilence(heard, c.format, frames, mapping);
         EXPECT_TRUE(world.messages.Texts().empty());
     }
 }
 
-TEST(PlaylistStream, ATrackShorterThanTheRingPlaysWholeAndTheNextFollows) {
+// The end of a track is never lost: whether the track is shorter than the ring, fills it
+// with whole blocks or ends inside a block, the board hears all of it and then silence.
+TEST(PlaylistStream, EveryFrameOfATrackReachesTheBoardThenSilence) {
+    struct Case {
+        const char* name;
+        std::int64_t blocks;
+        std::int64_t frames;  // beyond the whole blocks
+    };
+    const Case cases[] = {
+        {"shorter than the ring, ending inside a block", 0, 1000},
+        {"shorter than the ring, of whole blocks", 25, 0},
+        {"longer than the ring, of whole blocks", kLongTrackBlocks, 0},
+        {"longer than the ring, ending inside a block", kLongTrackBlocks, 123},
+    };
+    const Mapping stereo = [](SampleFormat format, std::int64_t f) {
+        return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
+    };
+    TestFolder folder;
+    for (const int rate : {44100, 192000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << rate << " Hz");
+            PlaylistWorld world;
+            const std::int64_t frames = FramesOfBlocks(c.blocks, rate) + c.frames;
+            world.Add({folder.Wav("end.wav", SampleFormat::Pcm24, rate, 2, frames)});
+            world.playlist.PlayCurrentTrack();
+            ASSERT_TRUE(world.WaitForTrackEnd());
+            const std::vector<sim::Frame> heard = world.HeardAfterStop();
+            EXPECT_EQ(heard.size(), FramesHeardOfATrack(frames, rate));
+            ExpectWholeFileThenSilence(heard, SampleFormat::Pcm24, frames, stereo);
+        }
+    }
+}
+
+TEST(PlaylistStream, AfterATrackShorterThanTheRingTheNextFollows) {
     TestFolder folder;
     PlaylistWorld world;
-    constexpr std::int64_t kShortFrames = 1000;
-    world.Add({folder.Wav("short.wav", SampleFormat::Pcm16, 96000, 2, kShortFrames),
+    world.Add({folder.Wav("short.wav", SampleFormat::Pcm16, 96000, 2, 1000),
                folder.Wav("long.wav", SampleFormat::Pcm16, 48000, 1,
                           FramesOfBlocks(kLongTrackBlocks, 48000))});
     world.playlist.PlayCurrentTrack();
     ASSERT_TRUE(world.WaitForTrackEnd());
-    world.playlist.Next();  // what the window does for the track's end
+    world.AnswerTrackEnd();
     EXPECT_EQ(world.playlist.CurrentTrack(), 1);
     EXPECT_TRUE(world.playlist.Running());
     EXPECT_EQ(world.board->ClockRate(), 48000);
     EXPECT_EQ(world.view.selected, 1);
-    world.playlist.StopStream();
-    EXPECT_TRUE(world.player->WaitUntilIdle(std::chrono::seconds(30)));
+}
 
-    // The short track went out whole, its last block padded with its last frame.
-    const std::vector<sim::Frame> heard = world.player->Heard().RecordedFrames();
+// The board's clock has no setting for 11,025 Hz: such a track is named to the user and passed
+// over, its clock never programmed, and the list goes on, or stops after its last entry.
+TEST(PlaylistRate, ATrackTheBoardCannotClockIsNamedAndSkipped) {
+    const std::string kSkipped =
+        "The file \"slow.wav\" is sampled at 11025 Hz, which the board cannot play. It was "
+        "skipped.\n\nThe board plays 44100, 48000, 88200, 96000, 176400 and 192000 Hz.";
+    const std::vector<std::uint8_t> hold{0x03, 0xFF, 0xFF};
     const Mapping stereo = [](SampleFormat format, std::int64_t f) {
         return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
     };
-    ASSERT_GE(heard.size(), stream::FramesPerBlock(96000) * 3);
-    for (std::size_t f = 0; f < stream::FramesPerBlock(96000) * 3; ++f) {
-        ASSERT_EQ(heard[f],
-                  stereo(SampleFormat::Pcm16,
-                         std::min<std::int64_t>(static_cast<std::int64_t>(f), kShortFrames - 1)))
-            << "frame " << f;
+    constexpr std::int64_t kFrames = 1000;
+    TestFolder folder;
+    const std::string first = folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, kFrames);
+    const std::string slow = folder.Wav("slow.wav", SampleFormat::Pcm16, 11025, 2, kFrames);
+    const std::string last = folder.Wav("last.wav", SampleFormat::Pcm16, 96000, 2, kFrames);
+
+    {
+        SCOPED_TRACE("good, 11,025 Hz, good");
+        PlaylistWorld world;
+        world.Add({first, slow, last});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        const std::vector<sim::Frame> heardFirst = world.HeardSoFar();
+        world.AnswerTrackEnd();
+        EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
+        EXPECT_EQ(world.playlist.CurrentTrack(), 2);
+        EXPECT_EQ(world.view.selected, 2);
+        EXPECT_EQ(world.view.status, stream::kStreamPlayingText);
+        EXPECT_EQ(world.board->ClockRate(), 96000);
+        ASSERT_TRUE(world.WaitForTrackEnd(2));
+        const std::vector<sim::Frame> heardLast = world.HeardAfterStop();
+
+        ExpectWholeFileThenSilence(heardFirst, SampleFormat::Pcm16, kFrames, stereo);
+        ExpectWholeFileThenSilence(heardLast, SampleFormat::Pcm16, kFrames, stereo);
+        const std::vector<std::vector<std::uint8_t>> packets = world.board->OtherPackets();
+        EXPECT_EQ(std::count(packets.begin(), packets.end(), hold), 2)
+            << "the clock is programmed for the two good tracks only";
+    }
+    {
+        SCOPED_TRACE("11,025 Hz last: the list stops");
+        PlaylistWorld world;
+        world.Add({first, slow});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.AnswerTrackEnd();
+        EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{kSkipped});
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 1);
+        EXPECT_EQ(world.view.status, stream::kSettingClocksText);
+        EXPECT_EQ(world.board->ClockRate(), 44100) << "the clock is left as it was";
+    }
+}
+
+// The end of a track reaches the window a moment after it happened. By then the user may have
+// stopped the stream or moved on, and the late report must not start or skip a track.
+TEST(PlaylistNavigation, AnEndReportedAfterTheUserStoppedOrMovedOnChangesNothing) {
+    TestFolder folder;
+    const std::string first = folder.Wav("first.wav", SampleFormat::Pcm16, 96000, 2, 1000);
+    const std::string second = folder.Wav("second.wav", SampleFormat::Pcm16, 96000, 2,
+                                          FramesOfBlocks(kLongTrackBlocks, 96000));
+    {
+        SCOPED_TRACE("stopped");
+        PlaylistWorld world;
+        world.Add({first, second});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.playlist.StopStream();
+        world.AnswerTrackEnd();
+        EXPECT_FALSE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 0);
+    }
+    {
+        SCOPED_TRACE("moved on");
+        PlaylistWorld world;
+        world.Add({first, second, first});
+        world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(world.WaitForTrackEnd());
+        world.playlist.Next();
+        world.AnswerTrackEnd();
+        EXPECT_TRUE(world.playlist.Running());
+        EXPECT_EQ(world.playlist.CurrentTrack(), 1);
     }
 }
 
@@ -252,7 +354,7 @@ TEST(PlaylistStream, PauseSendsSilenceWithoutMovingInTheFile) {
     const Mapping stereo = [](SampleFormat format, std::int64_t f) {
         return Expected(format, f, {0, 1, 0, 1, 0, 1, 0, 1});
     };
-    ExpectHeardPrefix(heard, SampleFormat::Pcm24, frames, stereo, FramesOfBlocks(8, 96000));
+    ExpectWholeFileThenSilence(heard, SampleFormat::Pcm24, frames, stereo);
 }
 
 TEST(PlaylistStop, MutesAroundTheEndAndKeepsTheUsersMute) {
@@ -264,11 +366,24 @@ TEST(PlaylistStop, MutesAroundTheEndAndKeepsTheUsersMute) {
         world.Add({folder.Wav("stop.wav", SampleFormat::Pcm16, 96000, 2,
                               FramesOfBlocks(kLongTrackBlocks, 96000))});
         world.playlist.PlayCurrentTrack();
+        ASSERT_TRUE(WaitFor([&] { return world.state.StreamGo.IsSet(); }));
         world.time.ClearSleeps();
         world.playlist.StopStream();
         EXPECT_FALSE(world.playlist.Running());
         EXPECT_TRUE(world.state.FeederFinished.IsSet());
-        EXPECT_EQ(world.time.Sleeps(), (std::vector<int>{500, 500}));
+        // The stream plays on until the DACs have been muted for half a second, then ends, and
+        // half a second later the DACs get the user's choice back.
+        const std::vector<std::string> timeline = world.Timeline();
+        const auto firstWait = std::find(timeline.begin(), timeline.end(), "wait 500");
+        ASSERT_NE(firstWait, timeline.end());
+        EXPECT_EQ(std::vector<std::string>(firstWait, timeline.end()),
+                  (std::vector<std::string>{"wait 500", "stream", "wait 500",
+                                            userMuted ? "04 90 0a 1f" : "04 90 0a 1e"}));
+        const auto beforeWait =
+            std::find_if(std::make_reverse_iterator(firstWait), timeline.rend(),
+                         [](const std::string& event) { return event != "stream"; });
+        ASSERT_NE(beforeWait, timeline.rend());
+        EXPECT_EQ(*beforeWait, "04 90 0a 1f");
         EXPECT_EQ(world.view.status, "");
         EXPECT_FALSE(world.view.playing);
         EXPECT_EQ(world.control.RegisterImage[core::kModeControl1], 0x1E | (userMuted ? 1 : 0));

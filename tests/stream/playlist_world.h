@@ -1,6 +1,6 @@
 // A world for playlist tests: a board that plays its stream in real time and decodes what it
 // heard, and a Playlist whose window is a recording view. A finished track is only counted
-// here; the test answers it with Next, as the window does.
+// here; the test answers it with AnswerTrackEnd, as the window does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,14 +56,19 @@ public:
     bool WaitForTrackEnd(int ends = 1) {
         return WaitFor([&] { return tracksEnded.load() >= ends; });
     }
+    // What the window does when the end of a track is reported to it.
+    void AnswerTrackEnd() { playlist.TrackEnded(lastEndedStream.load()); }
 
-    // Stops the stream and returns every frame the board heard since the last call.
-    std::vector<sim::Frame> HeardAfterStop() {
-        playlist.StopStream();
+    // Every frame the board heard since the last call, once it has played all it was sent.
+    std::vector<sim::Frame> HeardSoFar() {
         EXPECT_TRUE(player->WaitUntilIdle(kPatience));
         std::vector<sim::Frame> heard = player->Heard().RecordedFrames();
         player->Heard().Record(kRecordLimit);
         return heard;
+    }
+    std::vector<sim::Frame> HeardAfterStop() {
+        playlist.StopStream();
+        return HeardSoFar();
     }
 
     static constexpr std::size_t kRecordLimit = 1 << 20;
@@ -71,8 +76,12 @@ public:
     stream::SharedValue forceTwoChannel{0};
     RecordingPlaylistView view;
     std::atomic<int> tracksEnded = 0;
-    stream::Playlist playlist{{state, control, protocol, time, messages, view, forceTwoChannel,
-                               [this] { ++tracksEnded; }}};
+    std::atomic<int> lastEndedStream = 0;
+    stream::Playlist playlist{
+        {state, control, protocol, time, messages, view, forceTwoChannel, [this](int stream) {
+             lastEndedStream = stream;
+             ++tracksEnded;
+         }}};
 };
 
 }  // namespace velmor8::testing

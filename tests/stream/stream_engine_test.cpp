@@ -180,6 +180,26 @@ TEST(StreamEngine, AStreamThatEndsBeforeTheRingIsFullSendsAllItFilledThenSilence
     }
 }
 
+// The source runs out while up to 32 filled blocks wait behind the 32 in flight: all of them
+// still go out, in order, then the silence block.
+TEST(StreamEngine, ASourceThatEndsAfterTheRingIsFullSendsEveryBlockThenSilence) {
+    struct Case {
+        int sourceBlocks;
+        Board board;
+    };
+    for (const Case& c : {Case{64, Board::TakesEverything}, Case{65, Board::TakesEverything},
+                          Case{96, Board::TakesEverything}, Case{97, Board::TakesEverything},
+                          Case{100, Board::PlaysInRealTime}, Case{129, Board::PlaysInRealTime}}) {
+        SCOPED_TRACE(c.sourceBlocks);
+        StreamWorld world(192000, c.board);
+        world.ProgramClock();
+        SequenceFeeder& feeder = world.Start({.sourceBlocks = c.sourceBlocks});
+        world.engine.WaitUntilEnded();
+        EXPECT_EQ(world.SentBlocks(), Fills(c.sourceBlocks, {kSilence}));
+        EXPECT_EQ(feeder.Fills(), c.sourceBlocks);
+    }
+}
+
 TEST(StreamEngine, TheSilenceGoesOutWholeEvenAfterAShortTransfer) {
     StreamWorld world(96000, Board::TakesWhenAllowed);
     world.gate->MoveAtMost(kStreamBlockBytes / 2);

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,17 +60,25 @@ public:
         info.format = SF_FORMAT_WAV | kSubtypes[static_cast<int>(format)];
         const std::string path = File(name);
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        std::vector<std::int32_t> frame(static_cast<std::size_t>(channels));
-        std::vector<double> floats(frame.size());
-        for (std::int64_t f = 0; f < frames; ++f) {
-            for (int c = 0; c < channels; ++c)
-                frame[static_cast<std::size_t>(c)] = TestSample(format, f, c);
+        // libsndfile's cost is per call: a few thousand frames at a time, not one.
+        constexpr std::int64_t kChunkFrames = 4096;
+        const auto width = static_cast<std::size_t>(channels);
+        std::vector<std::int32_t> samples(static_cast<std::size_t>(kChunkFrames) * width);
+        std::vector<double> floats(samples.size());
+        for (std::int64_t first = 0; first < frames; first += kChunkFrames) {
+            const std::int64_t count = std::min(kChunkFrames, frames - first);
+            for (std::int64_t f = 0; f < count; ++f) {
+                for (int c = 0; c < channels; ++c) {
+                    samples[static_cast<std::size_t>(f) * width + static_cast<std::size_t>(c)] =
+                        TestSample(format, first + f, c);
+                }
+            }
             if (format == SampleFormat::Float) {
-                for (std::size_t c = 0; c < frame.size(); ++c)
-                    floats[c] = frame[c] / 2147483648.0;
-                sf_writef_double(file, floats.data(), 1);
+                for (std::size_t i = 0; i < samples.size(); ++i)
+                    floats[i] = samples[i] / 2147483648.0;
+                sf_writef_double(file, floats.data(), count);
             } else {
-                sf_writef_int(file, frame.data(), 1);
+                sf_writef_int(file, samples.data(), count);
             }
         }
         sf_close(file);

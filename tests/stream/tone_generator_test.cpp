@@ -255,14 +255,21 @@ TEST(ToneGenerator, ANewSerialFormatGoesOutMutedAndTheUsersMuteIsKept) {
 
         const int shift = c.list == List::BitWidth ? 6 : 4;
         const int changed = 0x06 | c.selection << shift;
+        std::vector<std::string> timeline = world.board.Timeline();
+        std::erase(timeline, std::string("stream"));
         const std::vector<Bytes> blocks = RegisterBlocks(world.TakeCommands());
         ASSERT_EQ(blocks.size(), 3u);
         EXPECT_EQ(ModeControl1Of(blocks[0]), 0x07);
         EXPECT_EQ(ModeControl1Of(blocks[1]), changed | 1);
         EXPECT_EQ(ModeControl1Of(blocks[2]), changed | (c.userMuted ? 1 : 0));
-        // Each register block waits 25 ms for its echo.
-        EXPECT_EQ(world.board.time.Sleeps(),
-                  (std::vector<int>{25, kFormatMuteMs, 25, kFormatSettleMs, 25}));
+        // Muted, then the format changes, then the user's mute comes back; each block waits
+        // 25 ms for its echo.
+        const std::string mute = "wait " + std::to_string(kFormatMuteMs);
+        const std::string settle = "wait " + std::to_string(kFormatSettleMs);
+        EXPECT_EQ(timeline,
+                  (std::vector<std::string>{testing::Hex(blocks[0]), "wait 25", "reply", mute,
+                                            testing::Hex(blocks[1]), "wait 25", "reply", settle,
+                                            testing::Hex(blocks[2]), "wait 25", "reply"}));
         EXPECT_EQ(world.log, (std::vector<std::string>{"RefreshAll"}));
         EXPECT_EQ(world.board.state.RegisterImage[core::kModeControl1],
                   changed | (c.userMuted ? 1 : 0));

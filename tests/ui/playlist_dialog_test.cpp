@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
@@ -58,13 +61,15 @@ struct DialogWorld : PlayingBoardWorld {
         state.PlaylistOpen.Set(true);
         state.SerialFormatLocked.Set(true);
         mainView.SetEnabled(core::IDC_FIRMWARE, false);
-        dialog = std::make_unique<ui::CPlaylistDlg>(
-            ui::PlaylistDialogContext{state, control, protocol, time, messages, forceTwoChannel,
-                                      owner, mainView,
-                                      [this](QWidget&) { return std::exchange(toChoose, {}); }},
-            [this] { ++closedByUser; });
+        dialog = std::make_unique<ui::CPlaylistDlg>(Context(), [this] { ++closedByUser; });
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    ui::PlaylistDialogContext Context() {
+        return {state, control,  protocol,
+                time,  messages, forceTwoChannel,
+                owner, mainView, [this](QWidget&) { return std::exchange(toChoose, {}); }};
     }
 
     void Click(QPoint point) { QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, point); }
@@ -122,6 +127,83 @@ TEST(PlaylistDialog, ATrackEndMovesOnToTheNextEntry) {
     EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{stream::kNotConvertedText});
     EXPECT_EQ(world.dialog->Playlist().CurrentTrack(), 1);
     EXPECT_EQ(world.List().currentItem(), world.List().topLevelItem(1));
+}
+
+// A track change holds the window's thread for its stop and clock sequences. A click on
+// "Remove" queued meanwhile, meant for the track that was playing, must not remove the track
+// that plays afterwards; a click made once the window is free again does.
+TEST(PlaylistDialog, AClickQueuedDuringATrackChangeChangesNothing) {
+    struct Case {
+        const char* name;
+        std::int64_t firstTrackFrames;  // short: the track ends by itself
+        bool clickNext;
+    };
+    TestFolder folder;
+    for (const Case& c :
+         {Case{"Next clicked", 100000, true}, Case{"the track ended", 500, false}}) {
+        SCOPED_TRACE(c.name);
+        DialogWorld world;
+        world.toChoose = {
+            folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, c.firstTrackFrames),
+            folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
+        world.Click({460, 225});  // add
+        world.Click({66, 225});   // play
+        ASSERT_TRUE(world.dialog->Playlist().Running());
+
+        // The stop's first wait, with the DACs muted, is where the click comes in.
+        world.time.During(500, 1, [&] {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    world.dialog.get(),
+                    new QMouseEvent(
+                        type, QPointF(500, 225), world.dialog->mapToGlobal(QPointF(500, 225)),
+                        Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier));
+            }
+        });
+        if (c.clickNext)
+            world.Click({170, 225});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !world.time.CuePending(); }, 30000));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(world.List().topLevelItemCount(), 2);
+        EXPECT_EQ(world.dialog->Playlist().CurrentTrack(), 1);
+        EXPECT_TRUE(world.dialog->Playlist().Running());
+        EXPECT_EQ(world.Status(), QString::fromUtf8(stream::kStreamPlayingText));
+
+        world.Click({500, 225});  // remove, with the window free: the playing entry goes
+        EXPECT_EQ(world.List().topLevelItemCount(), 1);
+        EXPECT_FALSE(world.dialog->Playlist().Running());
+    }
+}
+
+// The main window may close the playlist (a device change, the program's end) while the
+// playlist delivers the input that queued during a track change. The window then goes only
+// once its handler has returned, never from under it.
+TEST(PlaylistDialog, ClosedWhileDroppingQueuedInputTheWindowGoesAfterItsHandler) {
+    TestFolder folder;
+    DialogWorld world;
+    world.dialog.reset();
+    ui::PlaylistDialogOwner owner(world.Context());
+    owner.Open();
+    const QPointer<ui::CPlaylistDlg> dialog = owner.Dialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, 100000),
+                      folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {460, 225});  // add
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {66, 225});   // play
+
+    world.time.During(500, 1, [&] { QTimer::singleShot(0, [&] { owner.Close(); }); });
+    QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {170, 225});  // next
+    EXPECT_EQ(owner.Dialog(), nullptr);
+    ASSERT_FALSE(dialog.isNull()) << "deleted inside its own handler";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->Playlist().Running());
+    EXPECT_FALSE(world.state.PlaylistOpen.IsSet());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST(PlaylistDialog, ForceTwoChannelAndCloseReachTheirFlags) {
