@@ -36,6 +36,19 @@ std::string AlignmentName(int serialMode) {
     return std::string(*core::ModeControlText(core::StatusLine::SerialFormat, image));
 }
 
+// "44100, 48000, ... and 192000 Hz", from the rate list's entries.
+std::string ToneRatesText() {
+    std::vector<int> rates(stream::kToneRates.begin(), stream::kToneRates.end());
+    std::sort(rates.begin(), rates.end());
+    std::string text;
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        if (k > 0)
+            text += k + 1 == rates.size() ? " and " : ", ";
+        text += std::to_string(rates[k]);
+    }
+    return text + " Hz";
+}
+
 std::optional<int> RateIndexOf(std::string_view text) {
     TakeSuffix(text, "Hz");
     const bool kilohertz = TakeSuffix(text, "k");
@@ -84,8 +97,7 @@ std::optional<ToneRequest> ParseToneRequest(std::span<const std::string> argumen
     if (const auto rate = options.Value("--rate")) {
         const std::optional<int> index = RateIndexOf(*rate);
         if (!index) {
-            error = "--rate " + *rate +
-                    ": the board plays 44100, 48000, 88200, 96000, 176400 and 192000 Hz";
+            error = "--rate " + *rate + ": the tone plays at " + ToneRatesText();
             return std::nullopt;
         }
         request.opening.rateIndex = *index;

@@ -17,6 +17,7 @@
 #include "sim/emulated_bus.h"
 #include "tests/platform/named_processes.h"
 #include "tests/sim/scratch_directory.h"
+#include "tests/stream/test_wav_files.h"
 #include "tests/support/recording_time_source.h"
 
 namespace velmor8::cli {
@@ -155,6 +156,34 @@ TEST(Velmor8ctlSession, OneBoardKeepsWhatEachCommandLeftAndMutedDacsStayMuted) {
     EXPECT_EQ(board->DacRegisterContents(), expected);
     ASSERT_EQ(world.Run({"mute", "off"}).status, 0);
     EXPECT_EQ(board->DacRegisterContents()[10], 0x06);
+}
+
+TEST(Velmor8ctlSession, ToneAndPlayKeepTheUsersMuteInEveryWriteOfRegisterTen) {
+    InProcess world;
+    const auto board = world.Plug();
+    ASSERT_EQ(world.Run({"mute", "on"}).status, 0);
+    world.bus.Trace().Clear();
+    testing::TestFolder files;
+    const std::string track = files.Wav("a.wav", testing::SampleFormat::Pcm16, 48000, 2, 2000);
+    ASSERT_EQ(world.Run({"tone", "--seconds", "0.1"}).status, 0);
+    ASSERT_EQ(world.Run({"play", track}).status, 0);
+
+    int writes = 0;
+    for (const sim::TraceEntry& entry : world.bus.Trace().Entries()) {
+        const auto& packet = entry.bytes;
+        if (entry.endpoint != sim::kCommandEndpoint || entry.in || packet.size() < 4 ||
+            packet[1] != 0x90 || packet[0] != packet.size())
+            continue;
+        for (std::size_t i = 2; i + 1 < packet.size(); i += 2) {
+            if (packet[i] == 10) {
+                ++writes;
+                EXPECT_EQ(packet[i + 1] & 1, 1) << "write " << writes;
+            }
+        }
+    }
+    // The tone's block and clock change, the playlist's block, clock change and stop.
+    EXPECT_GE(writes, 8);
+    EXPECT_EQ(board->DacRegisterContents()[10], 0x1F);
 }
 
 }  // namespace

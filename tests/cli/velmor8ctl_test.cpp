@@ -217,7 +217,10 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         {"vmd-a", {"preset", "loud"}, 2, "preset takes default, default-2ch or dsd"},
         {"vmd-a", {"tone", "--hz", "12a"}, 2, "Wrong frequency format."},
         {"vmd-a", {"tone", "--hz", "48001"}, 2, "between 20 Hz and half the rate, 48000 Hz"},
-        {"vmd-a", {"tone", "--rate", "22050"}, 2, "the board plays 44100"},
+        {"vmd-a",
+         {"tone", "--rate", "22050"},
+         2,
+         "the tone plays at 44100, 48000, 88200, 96000, 176400 and 192000 Hz"},
         {"vmd-a", {"tone", "--bits", "18"}, 2, "16, 20 or 24"},
         {"vmd-a", {"tone", "--align", "DSD"}, 2, "I2S, LJ or RJ"},
         {"vmd-a", {"tone", "--channels", "FL,LFE"}, 2, "comma separated"},
@@ -358,18 +361,25 @@ TEST(Velmor8ctl, PlayPlaysEachFileToItsLastFrameAndSkipsWhatCannotPlay) {
     const std::string stereo =
         files.Wav("stereo.wav", SampleFormat::Pcm16, 44100, 2, kStereoFrames);
     const std::string broken = files.Bytes("broken.wav", "RIFF, but no more");
+    // A rate the board has no clock for: the playlist skips it and goes on.
+    const std::string odd = files.Wav("odd.wav", SampleFormat::Pcm16, 22050, 1, 1000);
     const std::string mono = files.Wav("mono.wav", SampleFormat::Pcm24, 96000, 1, kMonoFrames);
     ToolFolder folder;
     const ToolRun run = folder.Run({"--simulate", "--json", "--capture=" + folder.Path().string(),
-                                    "play", stereo, broken, mono});
+                                    "play", stereo, broken, odd, mono});
     EXPECT_EQ(run.status, 1) << run.err;
     const QJsonArray played = run.Document()["files"].toArray();
-    ASSERT_EQ(played.size(), 3);
+    ASSERT_EQ(played.size(), 4);
     EXPECT_TRUE(played[0]["played"].toBool());
     EXPECT_FALSE(played[1]["played"].toBool());
-    EXPECT_TRUE(played[2]["played"].toBool());
-    EXPECT_EQ(played[2]["frames"].toInt(), kMonoFrames);
-    EXPECT_NE(run.err.find("skipped " + broken), std::string::npos) << run.err;
+    EXPECT_FALSE(played[2]["played"].toBool());
+    EXPECT_TRUE(played[3]["played"].toBool());
+    EXPECT_EQ(played[3]["frames"].toInt(), kMonoFrames);
+    for (const std::string& skipped : {broken, odd})
+        EXPECT_NE(run.err.find("skipped " + skipped), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"odd.wav\" is sampled at 22050 Hz, which the board cannot play"),
+              std::string::npos)
+        << run.err;
 
     struct Expected {
         const char* capture;
