@@ -171,8 +171,11 @@ void Controller::Send() {
 }
 
 void Controller::ShowVolumeSlider(int channel, int position) {
-    m_view.SetSliderColour(kVolumeSliderIds[channel], VolumeColour(position));
-    m_view.SetSliderPosition(kVolumeSliderIds[channel], position);
+    const int id = kVolumeSliderIds[channel];
+    // A slider greyed by the mute or a lost board stays grey when the image is shown again;
+    // enabling it later gives it the colour of its position.
+    m_view.SetSliderColour(id, m_view.IsEnabled(id) ? VolumeColour(position) : kDisabledGrey);
+    m_view.SetSliderPosition(id, position);
 }
 
 void Controller::ShowAutomuteSlider(int id, int position) {

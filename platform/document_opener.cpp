@@ -101,17 +101,26 @@ std::filesystem::path ResolveDocument(const std::filesystem::path& startDirector
     return startDirectory / std::filesystem::path(portable);
 }
 
+std::vector<std::filesystem::path> ProgramDocumentFolders() {
+    const std::filesystem::path programDirectory = ProgramDirectory();
+    if (programDirectory.empty())
+        return {};
+    return {programDirectory, (programDirectory / VELMOR8_DATA_FROM_PROGRAM).lexically_normal()};
+}
+
 std::filesystem::path LocateDocument(const std::filesystem::path& startDirectory,
-                                     std::string_view relativePath) {
+                                     std::string_view relativePath,
+                                     const std::vector<std::filesystem::path>& folders) {
     const std::filesystem::path inStart = ResolveDocument(startDirectory, relativePath);
     std::error_code error;
     if (std::filesystem::exists(inStart, error))
         return inStart;
-    const std::filesystem::path programDirectory = ProgramDirectory();
-    if (programDirectory.empty())
-        return inStart;
-    const std::filesystem::path besideProgram = ResolveDocument(programDirectory, relativePath);
-    return std::filesystem::exists(besideProgram, error) ? besideProgram : inStart;
+    for (const std::filesystem::path& folder : folders) {
+        const std::filesystem::path there = ResolveDocument(folder, relativePath);
+        if (std::filesystem::exists(there, error))
+            return there;
+    }
+    return inStart;
 }
 
 std::filesystem::path ProgramDirectory() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmor8::platform {
 
@@ -53,14 +54,19 @@ private:
 std::filesystem::path ResolveDocument(const std::filesystem::path& startDirectory,
                                       std::string_view relativePath);
 
-// Where a document of the program is: in the start directory; failing that, beside the
-// program, where the help pages are installed; failing both, the start directory's path,
-// so that the failure is reported for the place the user knows.
-std::filesystem::path LocateDocument(const std::filesystem::path& startDirectory,
-                                     std::string_view relativePath);
+// The folders that hold the program's own documents when the start directory has none: the
+// program's folder (a build tree keeps them there) and the data folder of an installed
+// program (share/velmor8 beside its bin folder, whatever the prefix), in that order.
+std::vector<std::filesystem::path> ProgramDocumentFolders();
 
-// The folder that holds the running program, where the help pages are installed; empty
-// when it cannot be told.
+// Where a document of the program is: in the start directory; failing that, in the first of
+// the folders that has it; failing all, the start directory's path, so that the failure is
+// reported for the place the user knows.
+std::filesystem::path LocateDocument(
+    const std::filesystem::path& startDirectory, std::string_view relativePath,
+    const std::vector<std::filesystem::path>& folders = ProgramDocumentFolders());
+
+// The folder that holds the running program; empty when it cannot be told.
 std::filesystem::path ProgramDirectory();
 
 }  // namespace velmor8::platform

@@ -92,12 +92,21 @@ void CVelmor8App::Run() {
 
 int RunVelmor8(int argc, char** argv) {
     std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // Help needs no screen, so it is answered before the toolkit starts.
-    if (AsksForHelp(raw)) {
-        std::cout << UsageText();
-        return 0;
+    // Neither text needs a screen, so both are answered before the toolkit starts.
+    switch (AsksToPrint(raw)) {
+        case PrintRequest::Help:
+            std::cout << UsageText();
+            return 0;
+        case PrintRequest::Version:
+            std::cout << VersionText();
+            return 0;
+        case PrintRequest::None:
+            break;
     }
     QApplication application(argc, argv);
+    // The installed desktop entry (packaging/velmor8.desktop) by its name: a Wayland desktop
+    // finds the program's name and icon for its windows through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmor8"));
     // The toolkit has taken its own options (-platform and the like) out by now.
     const ParsedCommandLine parsed =
         ParseCommandLine(ArgumentsAfterProgramName(application.arguments()));

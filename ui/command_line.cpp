@@ -1,29 +1,41 @@
 #include "ui/command_line.h"
 
+#include "core/version.h"
+
 namespace velmor8::ui {
 namespace {
 
-bool IsHelp(std::string_view argument) {
-    return argument == "--help" || argument == "-h";
+PrintRequest PrintRequestOf(std::string_view argument) {
+    if (argument == "--help" || argument == "-h")
+        return PrintRequest::Help;
+    if (argument == "--version")
+        return PrintRequest::Version;
+    return PrintRequest::None;
 }
 
 }  // namespace
 
-bool AsksForHelp(std::span<const std::string> arguments) {
+PrintRequest AsksToPrint(std::span<const std::string> arguments) {
     for (const std::string& argument : arguments) {
-        if (IsHelp(argument))
-            return true;
+        if (const PrintRequest request = PrintRequestOf(argument); request != PrintRequest::None)
+            return request;
     }
-    return false;
+    return PrintRequest::None;
 }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
     ParsedCommandLine parsed;
     CommandLine& options = parsed.options;
     for (const std::string& argument : arguments) {
-        if (IsHelp(argument)) {
-            options.help = true;
-            continue;
+        switch (PrintRequestOf(argument)) {
+            case PrintRequest::Help:
+                options.help = true;
+                continue;
+            case PrintRequest::Version:
+                options.version = true;
+                continue;
+            case PrintRequest::None:
+                break;
         }
         switch (demo::TakeDemoSwitch(argument, options.demo, parsed.error)) {
             case demo::SwitchTaken::Yes:
@@ -41,12 +53,20 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
 
 std::string UsageText() {
     return "Usage: Velmor8 [--simulate[=BOARD] [--capture=DIR] [--trace=FILE]]\n"
+           "       Velmor8 --help | --version\n"
            "\n"
            "Controls a Velmor8 eight-channel DAC evaluation board over USB. Without options\n"
            "the program works with the boards plugged into this computer.\n"
            "\n"
            "Demo mode, on an emulated board, with a window to plug, unplug and power-cycle it:\n" +
-           demo::DemoSwitchesUsage() + "  --help              show this text\n";
+           demo::DemoSwitchesUsage() +
+           "\n"
+           "  --help              show this text\n"
+           "  --version           show the program's version\n";
+}
+
+std::string VersionText() {
+    return std::string("Velmor8 ") + core::kProgramVersion + "\n";
 }
 
 }  // namespace velmor8::ui

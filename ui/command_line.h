@@ -13,6 +13,7 @@ namespace velmor8::ui {
 struct CommandLine {
     demo::DemoSwitches demo;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedCommandLine {
@@ -22,8 +23,13 @@ struct ParsedCommandLine {
 
 // The arguments after the program's name, with the toolkit's own options already removed.
 ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments);
-// True when the arguments ask for the help text; looked at before anything else starts.
-bool AsksForHelp(std::span<const std::string> arguments);
+
+// What the arguments ask to have printed instead of running the program. Looked at before
+// anything else starts, since neither text needs a screen; the first of them counts.
+enum class PrintRequest { None, Help, Version };
+PrintRequest AsksToPrint(std::span<const std::string> arguments);
 std::string UsageText();
+// "Velmor8 2.0.2.1" and a line end.
+std::string VersionText();
 
 }  // namespace velmor8::ui

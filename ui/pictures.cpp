@@ -1,5 +1,6 @@
 #include "ui/pictures.h"
 
+#include <QDirIterator>
 #include <QString>
 
 // The resource list lives in a static library, so nothing would pull it into the program
@@ -11,10 +12,14 @@ static void RegisterPictures() {
 namespace velmor8::ui {
 namespace {
 
-QString PicturePath(const QString& name) {
+QString PictureFolder() {
     static const bool registered = (RegisterPictures(), true);
     (void)registered;
-    return QStringLiteral(":/velmor8/pictures/%1.png").arg(name);
+    return QStringLiteral(":/velmor8/pictures");
+}
+
+QString PicturePath(const QString& name) {
+    return QStringLiteral("%1/%2.png").arg(PictureFolder(), name);
 }
 
 }  // namespace
@@ -28,7 +33,13 @@ QPixmap LoadItemPicture(int number) {
 }
 
 QIcon ProgramIcon() {
-    return QIcon(PicturePath(QStringLiteral("icon")));
+    // Every size the artwork generator painted, so the desktop never scales one up.
+    QIcon icon;
+    QDirIterator sizes(PictureFolder() + QStringLiteral("/icons"), {QStringLiteral("*.png")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    return icon;
 }
 
 }  // namespace velmor8::ui

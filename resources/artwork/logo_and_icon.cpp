@@ -1,4 +1,4 @@
-// The About box's logo, a 16-colour picture, and the window icon.
+// The About box's logo, a 16-colour picture, and the program's icon.
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -8,6 +8,8 @@
 
 namespace velmor8::artwork {
 namespace {
+
+constexpr int kSmallestLetteredIcon = 48;
 
 // The sixteen colours of the classic palette that such logos are drawn in.
 QList<QRgb> SixteenColours() {
@@ -52,17 +54,24 @@ QImage AboutLogo() {
                                  Qt::ThresholdDither | Qt::AvoidDither);
 }
 
-QImage WindowIcon() {
-    QImage image(256, 256, QImage::Format_ARGB32);
+QImage ProgramIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHints(SmoothHints());
+    // Drawn on a 256-pixel grid and scaled, so every size is painted, never resampled.
+    painter.scale(size / 256.0, size / 256.0);
     QLinearGradient face(0, 0, 0, 256);
     face.setColorAt(0, kBackdropTop.lighter(130));
     face.setColorAt(1, kBackdropBottom);
     painter.setPen(QPen(QColor(12, 16, 26), 6));
     painter.setBrush(face);
     painter.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
+    // Lettering smaller than about ten pixels is a smudge: the small icons show the bars alone.
+    if (size < kSmallestLetteredIcon) {
+        DrawLevelBars(painter, QRectF(36, 40, 184, 172), true);
+        return image;
+    }
     DrawLevelBars(painter, QRectF(36, 52, 184, 124), true);
     painter.setFont(TextFont(56, true));
     painter.setPen(Qt::white);

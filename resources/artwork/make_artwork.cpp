@@ -2,6 +2,7 @@
 // NAME.png, and writes pictures.qrc there, the resource list that embeds them.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -22,8 +23,12 @@ std::vector<PictureRecipe> AllPictures() {
         {QStringLiteral("303"), JumperLocation},
         {QStringLiteral("305"), SerialJumpers},
         {QStringLiteral("306"), SpdifJumpers},
-        {QStringLiteral("icon"), WindowIcon},
     };
+    // The sizes that desktops ask an application's icon for, from menus to launchers.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        pictures.push_back({QStringLiteral("icons/hicolor/%1x%1/apps/velmor8").arg(size),
+                            [size] { return ProgramIcon(size); }});
+    }
     for (int k = 0; k < static_cast<int>(ui::kToneChannelPlaces.size()); ++k) {
         const auto index = static_cast<std::size_t>(k);
         pictures.push_back({QString::number(ui::kToneChannelOff[index]),
@@ -72,15 +77,17 @@ bool WriteResourceList(const QDir& folder, const std::vector<PictureRecipe>& pic
 }
 
 int Run(const QString& outputFolder) {
-    const QDir folder(outputFolder);
-    if (!folder.mkpath(QStringLiteral("."))) {
+    // The folder is ours alone and starts empty, so that no picture of an earlier build
+    // (an icon size since dropped) is embedded or installed.
+    QDir folder(outputFolder);
+    if (!folder.removeRecursively() || !folder.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "make_artwork: cannot create %s\n", qPrintable(outputFolder));
         return 1;
     }
     const std::vector<PictureRecipe> pictures = AllPictures();
     for (const PictureRecipe& picture : pictures) {
         const QString path = folder.filePath(picture.name + QStringLiteral(".png"));
-        if (!picture.paint().save(path, "PNG")) {
+        if (!folder.mkpath(QFileInfo(path).path()) || !picture.paint().save(path, "PNG")) {
             std::fprintf(stderr, "make_artwork: cannot write %s\n", qPrintable(path));
             return 1;
         }

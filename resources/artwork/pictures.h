@@ -1,5 +1,6 @@
 // Every picture the program shows, by the name it is embedded under: the resource numbers of
-// the windows' bitmaps, and "icon" for the window icon.
+// the windows' bitmaps, and the program's icon at each size, named by its place in the
+// desktop's icon theme (icons/hicolor/48x48/apps/velmor8), from where it is also installed.
 #pragma once
 
 #include <QImage>
@@ -10,7 +11,7 @@
 namespace velmor8::artwork {
 
 struct PictureRecipe {
-    QString name;  // the file is name.png
+    QString name;  // the file is name.png; a name with slashes is a path below the folder
     std::function<QImage()> paint;
 };
 
@@ -29,6 +30,6 @@ QImage JumperLocation();                            // 303
 QImage SerialJumpers();                             // 305
 QImage SpdifJumpers();                              // 306
 QImage InputItemPicture(int number);                // item0 ... item60
-QImage WindowIcon();
+QImage ProgramIcon(int size);                       // icons/hicolor/NxN/apps/velmor8
 
 }  // namespace velmor8::artwork

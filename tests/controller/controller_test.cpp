@@ -305,6 +305,27 @@ TEST(ControllerLocks, MuteGreysTheSlidersAndRestoresTheLockChoices) {
     EXPECT_EQ(world.view.SliderOf(kVolumeSliderIds[0]).colour, VolumeColour(128));
 }
 
+TEST(ControllerLocks, MutedSlidersStayGreyWhenTheWholeImageIsShownAgain) {
+    ControllerWorld world;
+    world.board.PlugBoard();
+    world.Start();
+    world.view.SetChecked(IDC_MUTE_DACS, true);
+    world.controller->OnMuteDacs();
+
+    // A preset and an edit of the input settings push the whole image into the window.
+    world.controller->OnPreset(Preset::Default);
+    world.controller->RefreshAll();
+    for (int k = 0; k < kChannelCount; ++k)
+        EXPECT_EQ(world.view.SliderOf(kVolumeSliderIds[k]).colour, kDisabledGrey) << k;
+
+    world.view.SetChecked(IDC_MUTE_DACS, false);
+    world.controller->OnMuteDacs();
+    for (int k = 0; k < kChannelCount; ++k) {
+        const int position = world.view.SliderPosition(kVolumeSliderIds[k]);
+        EXPECT_EQ(world.view.SliderOf(kVolumeSliderIds[k]).colour, VolumeColour(position)) << k;
+    }
+}
+
 TEST(ControllerLocks, LockAllChoiceSurvivesUnplugsWhileMutedAndWhileAway) {
     ControllerWorld world;
     const auto board = world.board.PlugBoard();

@@ -79,5 +79,35 @@ TEST(ProgramDirectory, IsTheFolderOfTheTestProgram) {
     EXPECT_TRUE(std::filesystem::exists(ProgramDirectory() / "platform_tests"));
 }
 
+TEST(LocateDocument, TheStartDirectoryFirstThenTheProgramsFoldersInOrder) {
+    ScratchDirectory scratch;
+    const std::filesystem::path start = scratch.Path() / "start";
+    const std::filesystem::path build = scratch.Path() / "build";
+    const std::filesystem::path data = scratch.Path() / "share" / "velmor8";
+    for (const auto& folder : {start, build, data / "Help" / "eng"})
+        std::filesystem::create_directories(folder);
+    WriteFile(start / "help.html", "start");
+    WriteFile(build / "help.html", "build");
+    WriteFile(build / "help_eng.html", "build");
+    WriteFile(data / "help_eng.html", "data");
+    WriteFile(data / "Help" / "eng" / "modecontrol1.html", "data");
+    const std::vector<std::filesystem::path> folders{build, data};
+
+    EXPECT_EQ(LocateDocument(start, "help.html", folders), start / "help.html");
+    EXPECT_EQ(LocateDocument(start, "help_eng.html", folders), build / "help_eng.html");
+    EXPECT_EQ(LocateDocument(start, "Help\\eng\\modecontrol1.html", folders),
+              data / "Help" / "eng" / "modecontrol1.html");
+    // Found nowhere: the failure is told for the start directory.
+    EXPECT_EQ(LocateDocument(start, "at2_files/Velmor_DNR.at2", folders),
+              start / "at2_files" / "Velmor_DNR.at2");
+}
+
+TEST(ProgramDocumentFolders, AnInstalledProgramLooksInTheDataFolderBesideItsBinFolder) {
+    const std::vector<std::filesystem::path> folders = ProgramDocumentFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], ProgramDirectory());
+    EXPECT_EQ(folders[1], ProgramDirectory().parent_path() / "share" / "velmor8");
+}
+
 }  // namespace
 }  // namespace velmor8::platform

@@ -54,16 +54,40 @@ TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
     }
 }
 
-TEST(CommandLine, HelpListsEveryDemoSwitch) {
-    const std::vector<std::string> arguments{"--simulate", "--help"};
-    EXPECT_TRUE(AsksForHelp(arguments));
-    EXPECT_FALSE(AsksForHelp(std::vector<std::string>{"--simulate"}));
+TEST(CommandLine, HelpOrVersionIsAnsweredByTheFirstThatAsks) {
+    struct Case {
+        std::vector<std::string> arguments;
+        PrintRequest request;
+    };
+    const Case cases[] = {
+        {{}, PrintRequest::None},
+        {{"--simulate", "--trace=/tmp/usb.jsonl"}, PrintRequest::None},
+        {{"--simulate", "--help"}, PrintRequest::Help},
+        {{"-h"}, PrintRequest::Help},
+        {{"--version"}, PrintRequest::Version},
+        {{"--version", "--help"}, PrintRequest::Version},
+        {{"--help", "--version"}, PrintRequest::Help},
+        // Nothing else is read once one of them has asked, mistakes included.
+        {{"--simulate=vmd-c", "--version"}, PrintRequest::Version},
+        {{"-version"}, PrintRequest::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments.front());
+        EXPECT_EQ(AsksToPrint(c.arguments), c.request);
+    }
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>{"--version"});
+    EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+    EXPECT_TRUE(parsed.options.version);
+}
+
+TEST(CommandLine, HelpListsEverySwitchAndVersionNamesTheProgram) {
     const std::string usage = UsageText();
     for (const char* item :
          {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware", "blank", "none",
-          "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help"}) {
+          "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
+    EXPECT_EQ(VersionText(), "Velmor8 2.0.2.1\n");
 }
 
 }  // namespace

@@ -492,5 +492,20 @@ TEST(MainWindow, WindowMessagesForOldFirmwareAndTheRegisterList) {
     EXPECT_FALSE(window.Controller().RegisterListOpen());
 }
 
+TEST(MainWindow, TheIconIsPaintedAtEverySizeADesktopAsksFor) {
+    WindowWorld world;
+    const QIcon icon = world.Open().windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(sizes.contains(QSize(size, size)));
+        // Painted at that size: a rounded face, opaque at its heart, clear in its corners.
+        const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    }
+}
+
 }  // namespace
 }  // namespace velmor8::ui
