@@ -457,7 +457,7 @@ void Controller::OnStreamTone() {
     } else {
         ShowSerialInputNote();
     }
-    WriteField(m_state.RegisterImage, Field::SpdifSelect, 0);
+    PrepareImageForTone(m_state.RegisterImage);
     RefreshAll();
     m_view.SetEnabled(IDC_FIRMWARE, false);
     m_streams.OpenToneGenerator();

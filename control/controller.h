@@ -23,7 +23,6 @@
 namespace velmor8::control {
 
 inline constexpr int kDetectTimerId = 1;
-inline constexpr int kDetectTimerPeriodMs = 200;
 
 // Where everything the controller works with comes from; the application makes one of
 // each, tests their own.
@@ -101,7 +100,7 @@ public:
 private:
     // DiscoveryHost
     void StopStreams() override;
-    void StartDetectTimer() override { m_view.StartDetectTimer(kDetectTimerPeriodMs); }
+    void StartDetectTimer() override { m_view.StartDetectTimer(link::kDetectTimerPeriodMs); }
     void StopDetectTimer() override { m_view.StopDetectTimer(); }
     void PostOldFirmware() override { m_view.PostOldFirmware(); }
 

@@ -17,6 +17,14 @@ int VolumeRegister(int trimPosition, int channelOffset) {
     return static_cast<int>(2.0f * single);
 }
 
+std::optional<int> TrimPositionFor(int registerByte, int channelOffset) {
+    for (int position = 0; position <= kTrimBottom; ++position) {
+        if ((VolumeRegister(position, channelOffset) & 0xFF) == registerByte)
+            return position;
+    }
+    return std::nullopt;
+}
+
 void ComputeVolumeRegisters(ControlState& state) {
     for (int k = 0; k < kChannelCount; ++k)
         state.RegisterImage[kVolume1 + k] =

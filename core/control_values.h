@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "core/register_image.h"
 
@@ -10,6 +11,11 @@ namespace velmor8::core {
 // Attenuation register of one channel from its slider position and the board's offset.
 // The result is stored unclamped; a transfer carries its low byte.
 int VolumeRegister(int trimPosition, int channelOffset);
+// The rule the other way round: the lowest slider position whose volume register reaches the
+// board as this byte (a transfer carries the register's low byte), or nothing when no
+// position gives it. Many bytes have no position: the slider's steps grow with the
+// attenuation, and nothing lies between 80 dB and the bottom's 127.5 dB.
+std::optional<int> TrimPositionFor(int registerByte, int channelOffset);
 // Registers 0 to 7 from TrimPosition and ChannelOffset, whatever the mute.
 void ComputeVolumeRegisters(ControlState& state);
 

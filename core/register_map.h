@@ -28,6 +28,13 @@ enum Register : int {
     kVolumeConfig = 16,
 };
 
+// The registers' names, by address.
+inline constexpr std::array<std::string_view, kRegisterCount> kRegisterNames{
+    "Volume1",      "Volume2",      "Volume3",      "Volume4",         "Volume5",
+    "Volume6",      "Volume7",      "Volume8",      "AutomuteLevel",   "AutomuteTime",
+    "ModeControl1", "ModeControl2", "ModeControl3", "ChannelPolarity", "RemapAndFilter",
+    "Quantizer",    "VolumeConfig"};
+
 enum class Field : std::uint8_t {
     SpdifSelect,
     AutomuteThreshold,
@@ -113,12 +120,15 @@ inline constexpr std::array<FieldInfo, 32> kRegisterMap{{
 // The table is indexed by Field, so its order must follow the enumeration.
 static_assert([] {
     for (std::size_t i = 0; i < kRegisterMap.size(); ++i) {
-        if (kRegisterMap[i].field != static_cast<Field>(i)) return false;
+        if (kRegisterMap[i].field != static_cast<Field>(i))
+            return false;
     }
     return true;
 }());
 
-constexpr const FieldInfo& Info(Field f) { return kRegisterMap[static_cast<std::size_t>(f)]; }
+constexpr const FieldInfo& Info(Field f) {
+    return kRegisterMap[static_cast<std::size_t>(f)];
+}
 
 constexpr int ReadField(const RegisterImage& image, Field f) {
     const FieldInfo& info = Info(f);

@@ -51,14 +51,17 @@ const std::array<LineTexts, kStatusLineCount>& LineTable() {
 
 }  // namespace
 
-std::string VolumeLabel(int volumeRegister) { return Format("-%3.1fdB", volumeRegister * 0.5); }
+std::string VolumeLabel(int volumeRegister) {
+    return Format("-%3.1fdB", volumeRegister * 0.5);
+}
 
 std::string AutomuteThresholdText(int thresholdSliderPosition) {
     return Format("Automute Threshold @ %idB", -(thresholdSliderPosition / 2));
 }
 
 std::string AutomuteTimeText(int automuteTime, int timeSliderPosition, int streamSampleRate) {
-    if (automuteTime == 0) return "Automute Time is Infinite";
+    if (automuteTime == 0)
+        return "Automute Time is Infinite";
     // In 64 bits: a file may claim a rate whose product no longer fits in 32.
     const std::int64_t framesPerSecondTimes64 = std::int64_t{streamSampleRate} * 64;
     const double ms =
@@ -66,12 +69,18 @@ std::string AutomuteTimeText(int automuteTime, int timeSliderPosition, int strea
     return Format("Automute Time %.2fms", ms);
 }
 
+Field StatusLineField(StatusLine line) {
+    return LineTable()[static_cast<std::size_t>(line)].field;
+}
+
 std::optional<std::string_view> ModeControlText(StatusLine line, const RegisterImage& image) {
     const LineTexts& texts = LineTable()[static_cast<std::size_t>(line)];
     int value = ReadField(image, texts.field);
-    if (texts.field == Field::NotchDelay) value = NotchIndexFromCode(value);
+    if (texts.field == Field::NotchDelay)
+        value = NotchIndexFromCode(value);
     const std::string_view text = texts.byValue[value];
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     return text;
 }
 

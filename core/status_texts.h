@@ -37,6 +37,8 @@ enum class StatusLine {
 };
 inline constexpr int kStatusLineCount = 13;
 
+// The field each line is decoded from.
+Field StatusLineField(StatusLine line);
 // The line's text for the image, or nothing when the line keeps what it showed before
 // (a DeemphasisSelect of 3 has no meaning).
 std::optional<std::string_view> ModeControlText(StatusLine line, const RegisterImage& image);

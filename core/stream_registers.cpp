@@ -11,4 +11,8 @@ void PrepareImageForPlaylist(RegisterImage& image, bool userMuted) {
     KeepUserMute(image, userMuted);
 }
 
+void PrepareImageForTone(RegisterImage& image) {
+    WriteField(image, Field::SpdifSelect, 0);
+}
+
 }  // namespace velmor8::core

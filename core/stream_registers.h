@@ -1,6 +1,6 @@
-// What the register image must hold before a playlist streams: the DAC on its serial input in
-// the format the playlist's files are sent in. The window's "Stream Audio" button and the
-// command-line tool both write it.
+// What the register image must hold before a stream starts: the DAC on its serial input, and
+// for a playlist also the serial format the playlist's files are sent in. The window's
+// "Stream Audio" and "Stream Tone" buttons and the command-line tool both write it.
 #pragma once
 
 #include "core/register_map.h"
@@ -16,5 +16,7 @@ inline constexpr int kPlaylistModeControl1 = 0x1E;
 // S/PDIF off, the widest DPLL bandwidth, and register 10 as a playlist stream needs it, muted
 // only when the user has muted the DACs.
 void PrepareImageForPlaylist(RegisterImage& image, bool userMuted);
+// S/PDIF off; the tone generator sets the rest itself.
+void PrepareImageForTone(RegisterImage& image);
 
 }  // namespace velmor8::core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "link/usb_identities.h"
 
@@ -57,6 +58,12 @@ DeviceClass ClassifyDevice(std::uint16_t vendorId, std::uint16_t productId) {
     return DeviceClass::OtherProduct;
 }
 
+std::string UsbIdText(std::uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", id);
+    return text;
+}
+
 const char* StatusText(DeviceClass deviceClass) {
     switch (deviceClass) {
         case DeviceClass::Blank:
@@ -95,6 +102,18 @@ std::string ReadFirmwareVersion(link::CUsbDevice& device) {
     if (head.size() < 2 || head[0] <= 2)
         return kUnknownVersionText;
     return DecodeVersionDescriptor(RequestVersion(*control, buffer, head[0]));
+}
+
+DeviceDescription DescribeOpenDevice(link::CUsbDevice& device) {
+    DeviceDescription description;
+    description.name = device.GetDeviceName();
+    description.vendorId = device.VendorId();
+    description.productId = device.ProductId();
+    description.deviceClass = ClassifyDevice(description.vendorId, description.productId);
+    description.version = description.deviceClass == DeviceClass::RunningBoard
+                              ? ReadFirmwareVersion(device)
+                              : kNoVersionText;
+    return description;
 }
 
 }  // namespace velmor8::firmware

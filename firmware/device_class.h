@@ -13,6 +13,8 @@ namespace velmor8::firmware {
 enum class DeviceClass { Blank, NeedPowerCycle, RunningBoard, OldBoard, OtherProduct };
 
 DeviceClass ClassifyDevice(std::uint16_t vendorId, std::uint16_t productId);
+// A USB identifier as the device list shows it: four hexadecimal digits, "0908".
+std::string UsbIdText(std::uint16_t id);
 const char* StatusText(DeviceClass deviceClass);
 // Every class but "Other product" is programmed without "Overwrite other products".
 constexpr bool ProgrammedWithoutOverwrite(DeviceClass deviceClass) {
@@ -29,5 +31,16 @@ std::string DecodeVersionDescriptor(std::span<const std::uint8_t> received);
 
 // Asks the open device for string descriptor 3, first its length, then the whole of it.
 std::string ReadFirmwareVersion(link::CUsbDevice& device);
+
+// What an open device tells about itself: its name, identifiers and class, and the
+// firmware version string of a running board (kNoVersionText for every other class).
+struct DeviceDescription {
+    std::string name;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    DeviceClass deviceClass = DeviceClass::OtherProduct;
+    std::string version;
+};
+DeviceDescription DescribeOpenDevice(link::CUsbDevice& device);
 
 }  // namespace velmor8::firmware

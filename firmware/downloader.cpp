@@ -1,7 +1,6 @@
 #include "firmware/downloader.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "firmware/loader_image.h"
 
@@ -17,12 +16,6 @@ constexpr std::uint8_t kCpuRunning = 0x00;
 constexpr std::uint8_t kNoEepromByte = 0xCD;
 constexpr std::uint8_t kErased = 0xFF;
 constexpr std::size_t kNameCharacters = 16;
-
-std::string Hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value);
-    return text;
-}
 
 // One vendor request on endpoint 0; the bytes it moved. A bridge that left one request
 // unanswered for the whole give-up time is asked nothing more: every further request would
@@ -103,16 +96,15 @@ void Downloader::FillList() {
     m_rows.fill(DeviceRow{});
     for (int index = 0; index < m_count; ++index) {
         m_device.Open(index);
-        DeviceRow& row = m_rows[index];
-        const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
-        row.name = m_device.GetDeviceName().substr(0, kNameCharacters);
-        row.vendorId = Hex4(m_device.VendorId());
-        row.productId = Hex4(m_device.ProductId());
-        row.status = StatusText(deviceClass);
-        row.otherProduct = !ProgrammedWithoutOverwrite(deviceClass);
-        row.version = deviceClass == DeviceClass::RunningBoard ? ReadFirmwareVersion(m_device)
-                                                               : kNoVersionText;
+        const DeviceDescription device = DescribeOpenDevice(m_device);
         m_device.Close();
+        DeviceRow& row = m_rows[index];
+        row.name = device.name.substr(0, kNameCharacters);
+        row.vendorId = UsbIdText(device.vendorId);
+        row.productId = UsbIdText(device.productId);
+        row.status = StatusText(device.deviceClass);
+        row.otherProduct = !ProgrammedWithoutOverwrite(device.deviceClass);
+        row.version = device.version;
     }
 }
 

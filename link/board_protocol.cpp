@@ -12,7 +12,7 @@ constexpr long kPacketBuffer = 64;
 constexpr int kReplyWaitMs = 25;
 constexpr int kClockSettleMs = 500;
 // Offsets 0 to 17 (the header and the volume registers) are never compared with the echo.
-constexpr long kEchoCheckedFrom = 18;
+constexpr long kEchoCheckedFrom = 2 + 2 * kFirstEchoCheckedRegister;
 
 constexpr std::uint8_t LowByte(int value) {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -95,6 +95,62 @@ int BoardProtocol::IdentifyChip() {
     if (reply[2] != 0x09 || reply[3] != 0xAA)
         return core::kChipUnknown;
     return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+}
+
+int BoardProtocol::IdentifyChipKeepingRegisters() {
+    const auto before = ReadRegisters(kProbedRegisters);
+    const int chip = IdentifyChip();
+    // A chip that stayed silent took none of the probe's writes; one that did not answer the
+    // read gave nothing to write back.
+    if (chip == core::kChipUnknown || !before)
+        return chip;
+    std::vector<RegisterValue> restore{(*before)[0]};
+    if (chip == core::kChipVmdB)
+        restore.push_back((*before)[1]);
+    WriteRegisters(restore);
+    return chip;
+}
+
+std::optional<std::vector<RegisterValue>> BoardProtocol::ReadRegisters(
+    std::span<const int> indices) {
+    std::vector<RegisterValue> pairs;
+    for (int index : indices)
+        pairs.push_back({index, 0});
+    return ExchangePairs(kDacRead, pairs);
+}
+
+std::optional<std::vector<RegisterValue>> BoardProtocol::WriteRegisters(
+    std::span<const RegisterValue> values) {
+    return ExchangePairs(kDacWrite, values);
+}
+
+std::optional<std::vector<RegisterValue>> BoardProtocol::ExchangePairs(
+    std::uint8_t command, std::span<const RegisterValue> pairs) {
+    if (!m_endpoints.command || pairs.empty() ||
+        pairs.size() > static_cast<std::size_t>(core::kRegisterCount))
+        return std::nullopt;
+    const long length = 2 + 2 * static_cast<long>(pairs.size());
+    std::array<std::uint8_t, kPacketBuffer> request{};
+    request[0] = static_cast<std::uint8_t>(length);
+    request[1] = command;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        request[2 + 2 * k] = LowByte(pairs[k].index);
+        request[3 + 2 * k] = LowByte(pairs[k].value);
+    }
+    const long sent = Send(request.data(), length);
+    // As long as a register block's: the firmware has as many transactions to carry out.
+    m_time.SleepMs(kReplyWaitMs);
+
+    std::array<std::uint8_t, kPacketBuffer> reply{};
+    if (ReadReply(reply.data(), sent) < length)
+        return std::nullopt;
+    std::vector<RegisterValue> answer;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (reply[2 + 2 * k] != request[2 + 2 * k])
+            return std::nullopt;
+        answer.push_back({pairs[k].index, reply[3 + 2 * k]});
+    }
+    return answer;
 }
 
 void BoardProtocol::ReadChannelOffsets() {

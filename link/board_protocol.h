@@ -4,6 +4,10 @@
 // message seam.
 #pragma once
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "core/register_image.h"
 #include "core/time_source.h"
 #include "core/user_messages.h"
@@ -15,6 +19,8 @@ inline constexpr std::uint8_t kDacWrite = 0x90;
 inline constexpr std::uint8_t kDacRead = 0x91;
 inline constexpr std::uint8_t kClockGeneratorWrite = 0xD2;
 inline constexpr const char* kI2cTransmitError = "I2C Transmit Error";
+// The board's answer is checked from register 8 on; the volume registers' echo never is.
+inline constexpr int kFirstEchoCheckedRegister = core::kAutomuteLevel;
 
 // The endpoints of the open board; all absent while no board is open.
 struct BoardEndpoints {
@@ -29,10 +35,19 @@ struct RegisterAccess {
     int data = 0;
 };
 
+// One (register, value) pair of a register packet.
+struct RegisterValue {
+    int index = 0;
+    int value = 0;
+    bool operator==(const RegisterValue&) const = default;
+};
+
+// The registers that the chip probe writes: 9 always, and 16, which only a VMD-B has.
+inline constexpr std::array<int, 2> kProbedRegisters{core::kAutomuteTime, core::kVolumeConfig};
+
 class BoardProtocol {
 public:
-    BoardProtocol(core::ControlState& state, core::TimeSource& time,
-                  core::UserMessages& messages);
+    BoardProtocol(core::ControlState& state, core::TimeSource& time, core::UserMessages& messages);
 
     void SetEndpoints(const BoardEndpoints& endpoints) { m_endpoints = endpoints; }
     const BoardEndpoints& Endpoints() const { return m_endpoints; }
@@ -46,6 +61,14 @@ public:
     void WriteRegisterNoReply(int index, int value);
     // Which DAC answers the probe: kChipUnknown, kChipVmdA or kChipVmdB.
     int IdentifyChip();
+    // The same probe, with registers 9 and 16 read before it and written back after it, so
+    // that the DAC holds what it held before.
+    int IdentifyChipKeepingRegisters();
+    // One packet with these registers (at most 17) for the DAC, read or written, and its
+    // reply: the value each register holds afterwards, in the order asked. Nothing when no
+    // board is open or the reply does not answer every register asked.
+    std::optional<std::vector<RegisterValue>> ReadRegisters(std::span<const int> indices);
+    std::optional<std::vector<RegisterValue>> WriteRegisters(std::span<const RegisterValue> values);
     // Fills ChannelOffset; offsets that a short reply does not cover become 0.
     void ReadChannelOffsets();
     // Programs the clock generator, with the DACs muted around the change. The user's own
@@ -56,6 +79,8 @@ private:
     long Send(const std::uint8_t* packet, long length);
     long ReadReply(std::uint8_t* buffer, long length);
     RegisterAccess AccessRegister(std::uint8_t command, int address, int data);
+    std::optional<std::vector<RegisterValue>> ExchangePairs(std::uint8_t command,
+                                                            std::span<const RegisterValue> pairs);
 
     core::ControlState& m_state;
     core::TimeSource& m_time;

@@ -8,7 +8,8 @@ const char* const kNoPermissionText =
     "/etc/udev/rules.d/), run \"udevadm control --reload\" and plug the board in again.";
 
 std::string ConnectionLineText(bool connected, int chipType) {
-    if (!connected) return kNoDeviceText;
+    if (!connected)
+        return kNoDeviceText;
     switch (chipType) {
         case core::kChipVmdA:
             return std::string(kConnectedPrefix) + "VMD-A";
@@ -21,8 +22,13 @@ std::string ConnectionLineText(bool connected, int chipType) {
 
 BoardConnection::BoardConnection(CUsbDevice& device, BoardProtocol& protocol,
                                  core::ControlState& state, DiscoveryHost& host,
-                                 core::UserMessages& messages)
-    : m_device(device), m_protocol(protocol), m_state(state), m_host(host), m_messages(messages) {}
+                                 core::UserMessages& messages, ProbeAftermath probeAftermath)
+    : m_device(device),
+      m_protocol(protocol),
+      m_state(state),
+      m_host(host),
+      m_messages(messages),
+      m_probeAftermath(probeAftermath) {}
 
 bool BoardConnection::ConnectBoard() {
     m_connected = false;
@@ -32,15 +38,16 @@ bool BoardConnection::ConnectBoard() {
     m_host.StopDetectTimer();
     m_rememberedCount = m_device.GetDeviceCount();
 
-    bool oldBoardSeen = false;
+    m_lastSearch = {};
     bool found = false;
-    int denied = 0;
     for (int index = 0; index < m_rememberedCount && !found; ++index) {
         if (!m_device.Open(index)) {
             const OpenFailure& failure = m_device.LastOpenFailure();
-            if (failure.reason == OpenFailure::Reason::AccessDenied &&
-                IsOurDevice(failure.vendorId, failure.productId)) {
-                ++denied;
+            if (IsOurDevice(failure.vendorId, failure.productId)) {
+                if (failure.reason == OpenFailure::Reason::AccessDenied)
+                    ++m_lastSearch.denied;
+                if (failure.reason == OpenFailure::Reason::HeldElsewhere)
+                    ++m_lastSearch.heldElsewhere;
             }
         }
         const std::uint16_t vendor = m_device.VendorId();
@@ -48,15 +55,17 @@ bool BoardConnection::ConnectBoard() {
         if (vendor == kBoardVendorId && product == kCurrentFirmwareProductId) {
             found = true;
         } else {
-            if (vendor == kBoardVendorId && product == kOldFirmwareProductId) oldBoardSeen = true;
+            if (vendor == kBoardVendorId && product == kOldFirmwareProductId)
+                m_lastSearch.oldBoardSeen = true;
             m_device.Close();
         }
     }
-    WarnAboutDeniedDevices(denied);
+    WarnAboutDeniedDevices(m_lastSearch.denied);
 
     if (!found) {
         m_protocol.SetEndpoints({});
-        if (oldBoardSeen) m_host.PostOldFirmware();
+        if (m_lastSearch.oldBoardSeen)
+            m_host.PostOldFirmware();
         return false;
     }
 
@@ -68,8 +77,9 @@ bool BoardConnection::ConnectBoard() {
     m_protocol.SetEndpoints(board);
 
     m_protocol.ReadChannelOffsets();
-    m_state.ChipType = m_protocol.IdentifyChip();
-    if (m_state.ChipType == core::kChipUnknown) m_host.StartDetectTimer();
+    m_state.ChipType = ProbeChip();
+    if (m_state.ChipType == core::kChipUnknown)
+        m_host.StartDetectTimer();
     // Still unconnected here, so this refresh sends nothing: the first block of a
     // connection comes from the controls update that follows.
     m_host.RefreshAll();
@@ -77,8 +87,15 @@ bool BoardConnection::ConnectBoard() {
     return true;
 }
 
+int BoardConnection::ProbeChip() {
+    return m_probeAftermath == ProbeAftermath::PreviousValues
+               ? m_protocol.IdentifyChipKeepingRegisters()
+               : m_protocol.IdentifyChip();
+}
+
 void BoardConnection::WarnAboutDeniedDevices(int deniedCount) {
-    if (deniedCount > m_deniedSeen) m_messages.Inform(kNoPermissionText);
+    if (deniedCount > m_deniedSeen)
+        m_messages.Inform(kNoPermissionText);
     m_deniedSeen = deniedCount;
 }
 
@@ -107,9 +124,11 @@ bool BoardConnection::OnDeviceChange(int eventCode) {
 }
 
 void BoardConnection::OnDetectTimer() {
-    if (!m_connected || !m_protocol.Endpoints().command) return;
-    m_state.ChipType = m_protocol.IdentifyChip();
-    if (m_state.ChipType == core::kChipUnknown) return;
+    if (!m_connected || !m_protocol.Endpoints().command)
+        return;
+    m_state.ChipType = ProbeChip();
+    if (m_state.ChipType == core::kChipUnknown)
+        return;
     m_host.StopDetectTimer();
     m_host.RefreshAll();
     m_host.UpdateConnectionControls();

@@ -14,6 +14,8 @@ namespace velmor8::link {
 
 // The system's "device nodes changed" event; every other device-change event is ignored.
 inline constexpr int kDeviceNodesChanged = 7;
+// A connected board whose DAC has not answered is probed again this often.
+inline constexpr int kDetectTimerPeriodMs = 200;
 
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
@@ -39,10 +41,27 @@ public:
     virtual void PostOldFirmware() = 0;
 };
 
+// What the chip probe leaves in the two registers it writes (9 and 16).
+enum class ProbeAftermath {
+    // The probe's values, until the next register block; the window sends one at once.
+    ProbeValues,
+    // What they held before, read first and written back: for a program that changes on the
+    // board only what it is asked to.
+    PreviousValues,
+};
+
+// What the last search saw of our devices besides the board it opened.
+struct SearchFindings {
+    bool oldBoardSeen = false;
+    int denied = 0;         // no permission to open them
+    int heldElsewhere = 0;  // another program holds them
+};
+
 class BoardConnection {
 public:
     BoardConnection(CUsbDevice& device, BoardProtocol& protocol, core::ControlState& state,
-                    DiscoveryHost& host, core::UserMessages& messages);
+                    DiscoveryHost& host, core::UserMessages& messages,
+                    ProbeAftermath probeAftermath = ProbeAftermath::ProbeValues);
 
     // Opens the first board with current firmware, in index order. True when one is open.
     bool ConnectBoard();
@@ -59,21 +78,25 @@ public:
 
     bool IsConnected() const { return m_connected; }
     int RememberedDeviceCount() const { return m_rememberedCount; }
+    const SearchFindings& LastSearch() const { return m_lastSearch; }
     std::string ConnectionLine() const { return ConnectionLineText(m_connected, m_state.ChipType); }
 
 private:
     void WarnAboutDeniedDevices(int deniedCount);
+    int ProbeChip();
 
     CUsbDevice& m_device;
     BoardProtocol& m_protocol;
     core::ControlState& m_state;
     DiscoveryHost& m_host;
     core::UserMessages& m_messages;
+    const ProbeAftermath m_probeAftermath;
     bool m_connected = false;
     int m_rememberedCount = 0;
     // Our devices that could not be opened for lack of permission at the last search, so
     // that the user is told once per arrival, not at every search.
     int m_deniedSeen = 0;
+    SearchFindings m_lastSearch;
 };
 
 }  // namespace velmor8::link

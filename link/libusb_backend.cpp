@@ -165,6 +165,8 @@ OpenFailure::Reason ReasonOf(int error) {
     switch (error) {
         case LIBUSB_ERROR_ACCESS:
             return OpenFailure::Reason::AccessDenied;
+        case LIBUSB_ERROR_BUSY:
+            return OpenFailure::Reason::HeldElsewhere;
         case LIBUSB_ERROR_NO_DEVICE:
         case LIBUSB_ERROR_NOT_FOUND:
             return OpenFailure::Reason::Gone;

@@ -81,7 +81,8 @@ public:
 
 // Why Open gave no handle, with the identifiers read without opening (0 when unknown).
 struct OpenFailure {
-    enum class Reason { None, Gone, AccessDenied, Other };
+    // HeldElsewhere: another program has claimed the device's interface.
+    enum class Reason { None, Gone, AccessDenied, HeldElsewhere, Other };
     Reason reason = Reason::None;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;

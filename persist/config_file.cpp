@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::size_t kRegistersOffset = 16;
 constexpr std::size_t kFlagsOffset = 32;
+constexpr int kTrimBottom = 256;
 
 constexpr std::uint8_t kLockAllBit = 0x80;
 constexpr std::uint8_t kSuppressSpdifBit = 0x40;
@@ -28,15 +29,19 @@ ConfigBytes EncodeConfigRecord(const ConfigRecord& record) {
         bytes[2 * k] = static_cast<std::uint8_t>(trim & 0xFF);
         bytes[2 * k + 1] = static_cast<std::uint8_t>(trim >> 8);
     }
-    std::copy(record.Registers.begin(), record.Registers.end(),
-              bytes.begin() + kRegistersOffset);
+    std::copy(record.Registers.begin(), record.Registers.end(), bytes.begin() + kRegistersOffset);
     std::uint8_t flags = 0;
-    if (record.LockAllState) flags |= kLockAllBit;
-    if (record.SuppressSpdifNote) flags |= kSuppressSpdifBit;
-    if (record.SuppressSerialNote) flags |= kSuppressSerialBit;
-    if (record.AdvancedMode) flags |= kAdvancedModeBit;
+    if (record.LockAllState)
+        flags |= kLockAllBit;
+    if (record.SuppressSpdifNote)
+        flags |= kSuppressSpdifBit;
+    if (record.SuppressSerialNote)
+        flags |= kSuppressSerialBit;
+    if (record.AdvancedMode)
+        flags |= kAdvancedModeBit;
     for (std::size_t g = 0; g < record.GroupLock.size(); ++g) {
-        if (record.GroupLock[g]) flags |= GroupLockBit(g);
+        if (record.GroupLock[g])
+            flags |= GroupLockBit(g);
     }
     bytes[kFlagsOffset] = flags;
     return bytes;
@@ -63,18 +68,60 @@ ConfigRecord DecodeConfigRecord(const ConfigBytes& bytes) {
 
 std::optional<ConfigRecord> LoadConfiguration(const std::filesystem::path& startDirectory) {
     std::ifstream file(startDirectory / kConfigFileName, std::ios::binary);
-    if (!file) return std::nullopt;
+    if (!file)
+        return std::nullopt;
     ConfigBytes bytes{};
     file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (file.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+    if (file.gcount() != static_cast<std::streamsize>(bytes.size()))
+        return std::nullopt;
 
     ConfigRecord record = DecodeConfigRecord(bytes);
-    for (int& trim : record.TrimPosition) trim = std::clamp(trim, 0, 256);
+    for (int& trim : record.TrimPosition)
+        trim = std::clamp(trim, 0, kTrimBottom);
     return record;
 }
 
 bool SaveConfiguration(const std::filesystem::path& startDirectory, const ConfigRecord& record) {
-    const std::filesystem::path target = startDirectory / kConfigFileName;
+    return WriteSettingsFile(startDirectory / kConfigFileName, record);
+}
+
+SettingsFile ReadSettingsFile(const std::filesystem::path& path) {
+    SettingsFile result;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        result.reason = "it cannot be opened for reading";
+        return result;
+    }
+    // One byte more than a record, to tell a longer file from one of exactly 36 bytes.
+    std::array<std::uint8_t, kConfigRecordSize + 1> bytes{};
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    if (file.bad()) {
+        result.reason = "it cannot be read";
+        return result;
+    }
+    result.verdict = SettingsFile::Verdict::NotSettings;
+    if (file.gcount() != static_cast<std::streamsize>(kConfigRecordSize)) {
+        result.reason = "a settings file is exactly 36 bytes long";
+        return result;
+    }
+    ConfigBytes record{};
+    std::copy_n(bytes.begin(), record.size(), record.begin());
+    if (EncodeConfigRecord(DecodeConfigRecord(record)) != record) {
+        result.reason = "its reserved bytes are not zero";
+        return result;
+    }
+    result.record = DecodeConfigRecord(record);
+    for (int trim : result.record.TrimPosition) {
+        if (trim < 0 || trim > kTrimBottom) {
+            result.reason = "a trim position is outside 0 to 256";
+            return result;
+        }
+    }
+    result.verdict = SettingsFile::Verdict::Read;
+    return result;
+}
+
+bool WriteSettingsFile(const std::filesystem::path& target, const ConfigRecord& record) {
     std::filesystem::path temporary = target;
     temporary += ".new";
 
@@ -89,7 +136,8 @@ bool SaveConfiguration(const std::filesystem::path& startDirectory, const Config
         }
     }
     std::error_code error;
-    if (written) std::filesystem::rename(temporary, target, error);
+    if (written)
+        std::filesystem::rename(temporary, target, error);
     if (!written || error) {
         std::filesystem::remove(temporary, error);
         return false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace velmor8::persist {
 
@@ -38,9 +39,23 @@ ConfigRecord DecodeConfigRecord(const ConfigBytes& bytes);
 // meaning outside it.
 std::optional<ConfigRecord> LoadConfiguration(const std::filesystem::path& startDirectory);
 
-// Writes the record into the start directory through a temporary file that replaces the old
-// one only once it is complete, so a failed save leaves the previous settings intact.
-// Returns false when the file could not be written; no other file is left behind.
+// Writes the record into the start directory as WriteSettingsFile does.
 bool SaveConfiguration(const std::filesystem::path& startDirectory, const ConfigRecord& record);
+
+// A settings file named by the user, who may name anything: the record only when the file is
+// exactly what the program writes, 36 bytes with every reserved byte zero and every trim on
+// the slider's 0..256. Anything else is refused with the reason, and nothing is guessed.
+struct SettingsFile {
+    enum class Verdict { Read, CannotOpen, NotSettings };
+    Verdict verdict = Verdict::CannotOpen;
+    ConfigRecord record;
+    std::string reason;  // why it was refused, for the user
+};
+SettingsFile ReadSettingsFile(const std::filesystem::path& file);
+
+// Writes the record through a temporary file beside the target that replaces the old file
+// only once it is complete, so a failed write leaves the previous settings intact. Returns
+// false when the file could not be written; no other file is left behind.
+bool WriteSettingsFile(const std::filesystem::path& file, const ConfigRecord& record);
 
 }  // namespace velmor8::persist

@@ -21,7 +21,6 @@
 
 namespace velmor8::sim {
 
-
 inline constexpr std::uint8_t kCommandEndpoint = 0x01;  // interrupt OUT
 inline constexpr std::uint8_t kReplyEndpoint = 0x81;    // interrupt IN
 inline constexpr std::uint8_t kStreamEndpoint = 0x02;   // bulk OUT
@@ -39,6 +38,7 @@ public:
     link::DeviceDescriptorBytes DeviceDescriptor() const override;
     std::vector<link::EndpointDescriptor> Endpoints() const override;
     bool AccessDenied() const override { return m_options.accessDenied; }
+    bool HeldElsewhere() const override { return m_options.heldElsewhere; }
     void PowerOn() override;
     void Submit(const std::shared_ptr<DeviceTransfer>& transfer) override;
 

@@ -41,6 +41,8 @@ struct BoardOptions {
     std::string versionText = "1.0";
     // Listed with its identifiers, but Open fails with AccessDenied.
     bool accessDenied = false;
+    // Listed with its identifiers, but another program holds it: Open fails with HeldElsewhere.
+    bool heldElsewhere = false;
     // A firmware fault: replies are cut to this many bytes; 0 means no reply ever comes.
     std::optional<std::size_t> replyLengthLimit = std::nullopt;
     // A fault: the reply endpoint halts at this read since the board was made (1 = the first)

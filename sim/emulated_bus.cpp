@@ -35,8 +35,10 @@ std::unique_ptr<link::UsbDeviceHandle> EmulatedBus::Open(int index, link::OpenFa
         return nullptr;
     }
     const std::shared_ptr<Attachment>& attachment = m_attached[index];
-    if (attachment->Device()->AccessDenied()) {
-        failure.reason = link::OpenFailure::Reason::AccessDenied;
+    const EmulatedDevice& device = *attachment->Device();
+    if (device.AccessDenied() || device.HeldElsewhere()) {
+        failure.reason = device.AccessDenied() ? link::OpenFailure::Reason::AccessDenied
+                                               : link::OpenFailure::Reason::HeldElsewhere;
         failure.vendorId = Field(attachment->Descriptor(), 8);
         failure.productId = Field(attachment->Descriptor(), 10);
         return nullptr;

@@ -56,6 +56,8 @@ public:
     virtual std::vector<link::EndpointDescriptor> Endpoints() const = 0;
     // True when the host may list the device but not open it (no permission on its node).
     virtual bool AccessDenied() const = 0;
+    // True when the host may list the device but another program has claimed it.
+    virtual bool HeldElsewhere() const { return false; }
 
     // Power arrives with the plug: everything volatile goes back to its power-on state.
     virtual void PowerOn() = 0;

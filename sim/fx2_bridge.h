@@ -71,6 +71,7 @@ public:
     link::DeviceDescriptorBytes DeviceDescriptor() const override;
     std::vector<link::EndpointDescriptor> Endpoints() const override;
     bool AccessDenied() const override { return m_options.board.accessDenied; }
+    bool HeldElsewhere() const override { return m_options.board.heldElsewhere; }
     void PowerOn() override;
     void Submit(const std::shared_ptr<DeviceTransfer>& transfer) override;
 

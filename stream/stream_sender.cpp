@@ -11,8 +11,7 @@ namespace velmor8::stream {
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(1);
-// Between the go and the first transfer.
-constexpr auto kSettle = std::chrono::milliseconds(100);
+constexpr auto kSettle = std::chrono::milliseconds(kSenderStartDelayMs);
 
 // One run of the sender thread. Slot k always carries a block whose index is k modulo 32, so
 // the slots in order are the blocks in order.

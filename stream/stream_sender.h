@@ -9,6 +9,9 @@
 namespace velmor8::stream {
 
 inline constexpr int kSenderSlots = 32;
+// Between the feeder's go (StreamGo) and the first transfer: the board starts to play this
+// long after the ring is full.
+inline constexpr int kSenderStartDelayMs = 100;
 // How long one wait for the oldest transfer lasts before the sender looks at the board and
 // the flags again.
 inline constexpr int kTransferWaitMs = 200;

@@ -16,6 +16,8 @@
 namespace velmor8::stream {
 
 inline constexpr int kStreamBlockCount = 64;
+// The stream rate before any stream has run, which the automute time text uses until then.
+inline constexpr int kInitialStreamSampleRate = 96000;
 
 // A 32-bit value that one thread writes while others read it. A store publishes everything
 // its writer did before it to every thread whose load sees that store.
@@ -90,7 +92,7 @@ struct StreamState {
     // The rate of the current or last stream, in Hz. Written by the tone generator and the
     // playlist before and while they stream; read by the feeders, the sender (for its last
     // block) and the main window's automute time text.
-    SharedValue StreamSampleRate{96000};
+    SharedValue StreamSampleRate{kInitialStreamSampleRate};
     // Set by "Stream Audio", cleared by the tone generator and the playlist when they close;
     // read by the input settings dialog, which then keeps the serial format as it is.
     SharedValue SerialFormatLocked{0};

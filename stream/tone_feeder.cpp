@@ -6,10 +6,9 @@ namespace {
 Frame FrameFor(std::int32_t entry, const ToneSettings& settings) {
     const std::int32_t sample = AlignToneSample(entry, settings.serialMode, settings.wordBits);
     Frame frame{};
-    if (settings.channel == kAllToneChannels) {
-        frame.fill(sample);
-    } else {
-        frame[static_cast<std::size_t>(settings.channel)] = sample;
+    for (std::size_t k = 0; k < frame.size(); ++k) {
+        if ((settings.channels >> k & 1) != 0)
+            frame[k] = sample;
     }
     return frame;
 }

@@ -17,7 +17,7 @@ enum ToneSerialMode : int { kToneI2s = 0, kToneLeftJustified = 1, kToneRightJust
 
 struct ToneSettings {
     ToneTable table;
-    int channel = kAllToneChannels;  // 0 to 7, or kAllToneChannels
+    ToneChannelSet channels = kAllToneChannelsSet;
     int serialMode = kToneI2s;
     int wordBits = 24;  // 24, 20 or 16
 };

@@ -1,15 +1,15 @@
 #include "stream/tone_generator.h"
 
+#include <bit>
 #include <string>
 
+#include "core/stream_registers.h"
 #include "core/user_mute.h"
 #include "stream/tone_channel_picker.h"
 #include "stream/tone_frequency_input.h"
 
 namespace velmor8::stream {
 namespace {
-
-constexpr int kHighestDpllBandwidth = 7;
 
 // The lists have no entry for the fields' value 3; it shows as the first entry.
 int ListIndexOf(int fieldValue) {
@@ -42,14 +42,17 @@ ToneGenerator::~ToneGenerator() {
     m_engine.WaitUntilEnded();
 }
 
-void ToneGenerator::Open() {
-    m_channel = kAllToneChannels;
-    m_view.ShowChannelLabel(kAllChannelsLabel);
-    for (int order = 0; order < static_cast<int>(kToneSpeakers.size()); ++order)
-        m_view.ShowSpeaker(order, true);
+void ToneGenerator::Open(const ToneOpening& opening) {
+    m_channels = opening.channels;
+    if (m_channels == kAllToneChannelsSet)
+        m_view.ShowChannelLabel(kAllChannelsLabel);
+    for (int order = 0; order < static_cast<int>(kToneSpeakers.size()); ++order) {
+        const int channel = kToneSpeakers[static_cast<std::size_t>(order)].channel;
+        m_view.ShowSpeaker(order, (m_channels >> channel & 1) != 0);
+    }
 
     m_streams.SerialFormatLocked.Set(true);
-    m_rateIndex = kToneOpeningRateIndex;
+    m_rateIndex = opening.rateIndex;
     core::RegisterImage& image = m_control.RegisterImage;
     m_wordBitsIndex = ListIndexOf(core::ReadField(image, core::Field::SerialBits));
     m_alignmentIndex = ListIndexOf(core::ReadField(image, core::Field::SerialMode));
@@ -58,16 +61,16 @@ void ToneGenerator::Open() {
         settings->wordBits = kToneWordBits[static_cast<std::size_t>(m_wordBitsIndex)];
         settings->serialMode = m_alignmentIndex;
     }
-    m_view.ShowFrequencyText(FrequencyText(kDefaultToneFrequency));
+    m_view.ShowFrequencyText(FrequencyText(opening.frequency));
 
-    m_clockRate = kToneRates[kToneOpeningRateIndex];
+    m_clockRate = kToneRates[static_cast<std::size_t>(m_rateIndex)];
     if (m_protocol.Endpoints().command)
         m_protocol.SetBoardSampleRate(m_clockRate);
     // The DPLL's widest setting locks onto the stream's clock fastest; the next register
     // block takes it to the board.
-    core::WriteField(image, core::Field::DpllBandwidth, kHighestDpllBandwidth);
+    core::WriteField(image, core::Field::DpllBandwidth, core::kStreamDpllBandwidth);
 
-    m_frequency.fill(kDefaultToneFrequency);
+    m_frequency.fill(opening.frequency);
     RebuildToneTable();
 
     m_streaming = true;
@@ -97,11 +100,11 @@ void ToneGenerator::Click(int x, int y) {
         const ToneSpeaker& speaker = kToneSpeakers[static_cast<std::size_t>(*order)];
         m_view.ShowChannelLabel(speaker.label);
         m_view.ShowSpeaker(*order, true);
-        m_channel = speaker.channel;
+        m_channels = ToneChannelSetOf(speaker.channel);
         m_view.ShowFrequencyText(FrequencyText(SelectedFrequency()));
     } else {
         m_view.ShowChannelLabel(kAllChannelsLabel);
-        m_channel = kAllToneChannels;
+        m_channels = kAllToneChannelsSet;
         m_frequency.fill(remembered);
         for (int each = 0; each < static_cast<int>(kToneSpeakers.size()); ++each)
             m_view.ShowSpeaker(each, true);
@@ -153,16 +156,19 @@ void ToneGenerator::Close() {
     m_view.EnableFirmwareButton();
 }
 
+int ToneGenerator::ToneChannel() const {
+    return m_channels == kAllToneChannelsSet ? kAllToneChannels : std::countr_zero(m_channels);
+}
+
+// The frequency of the first channel that plays; with all eight that is channel 1's.
 int ToneGenerator::SelectedFrequency() const {
-    return m_channel == kAllToneChannels ? m_frequency[0]
-                                         : m_frequency[static_cast<std::size_t>(m_channel)];
+    return m_frequency[static_cast<std::size_t>(std::countr_zero(m_channels))];
 }
 
 void ToneGenerator::SetSelectedFrequency(int hertz) {
-    if (m_channel == kAllToneChannels) {
-        m_frequency.fill(hertz);
-    } else {
-        m_frequency[static_cast<std::size_t>(m_channel)] = hertz;
+    for (std::size_t k = 0; k < m_frequency.size(); ++k) {
+        if ((m_channels >> k & 1) != 0)
+            m_frequency[k] = hertz;
     }
 }
 
@@ -171,7 +177,7 @@ void ToneGenerator::RebuildToneTable() {
     {
         const ToneSource::Hold settings(*m_source);
         m_streams.StreamSampleRate.Store(rate);
-        settings->channel = m_channel;
+        settings->channels = m_channels;
         FillToneTable(settings->table, rate, SelectedFrequency());
     }
     if (rate == m_clockRate)

@@ -16,6 +16,7 @@
 #include "link/board_protocol.h"
 #include "stream/stream_engine.h"
 #include "stream/tone_feeder.h"
+#include "stream/tone_frequency_input.h"
 
 namespace velmor8::stream {
 
@@ -44,6 +45,14 @@ public:
     virtual void EnableFirmwareButton() = 0;
 };
 
+// What the tone starts with: the dialog's opening values, 1000 Hz at 96 kHz on all eight
+// channels, unless a caller asks for others before the first block is filled.
+struct ToneOpening {
+    int rateIndex = kToneOpeningRateIndex;
+    int frequency = kDefaultToneFrequency;  // from 20 Hz to half the rate
+    ToneChannelSet channels = kAllToneChannelsSet;
+};
+
 struct ToneGeneratorContext {
     StreamState& streams;
     core::ControlState& control;
@@ -61,10 +70,10 @@ public:
     ToneGenerator(const ToneGenerator&) = delete;
     ToneGenerator& operator=(const ToneGenerator&) = delete;
 
-    // Opens at 96 kHz with 1000 Hz on all channels and the lists set from the register image,
-    // programs the clock when a board is there, and starts the stream. The board has its
-    // stream endpoint: the main window checked it before it opened the generator.
-    void Open();
+    // Opens with the opening values and the lists set from the register image, programs the
+    // clock when a board is there, and starts the stream. The board has its stream endpoint:
+    // the main window checked it before it opened the generator.
+    void Open(const ToneOpening& opening = {});
     // "Set" with the frequency box's text.
     void Set(std::string_view text);
     // A left click at a client point: the channel picker.
@@ -79,8 +88,9 @@ public:
     int RateIndex() const { return m_rateIndex; }
     int WordBitsIndex() const { return m_wordBitsIndex; }
     int AlignmentIndex() const { return m_alignmentIndex; }
-    // 0 to 7, or kAllToneChannels.
-    int ToneChannel() const { return m_channel; }
+    // 0 to 7 while one channel plays, kAllToneChannels while all eight do.
+    int ToneChannel() const;
+    ToneChannelSet Channels() const { return m_channels; }
     const std::array<int, 8>& Frequencies() const { return m_frequency; }
     // The rate the clock was last programmed for.
     int ClockRate() const { return m_clockRate; }
@@ -108,7 +118,8 @@ private:
     bool m_streaming = false;
 
     std::array<int, 8> m_frequency{};
-    int m_channel = kAllToneChannels;
+    // The channel picker chooses one channel or all eight; a caller may open on any set.
+    ToneChannelSet m_channels = kAllToneChannelsSet;
     int m_rateIndex = kToneOpeningRateIndex;
     int m_wordBitsIndex = 0;
     int m_alignmentIndex = 0;

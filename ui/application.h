@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/program_names.h"
 #include "core/register_image.h"
 #include "core/time_source.h"
 #include "core/user_messages.h"
@@ -26,7 +27,7 @@ class EmulatedBoardWindow;
 class TerminationWatcher;
 
 // The name the single-instance check looks for among the running executables.
-inline constexpr const char* kExecutableName = "Velmor8";
+inline constexpr const char* kExecutableName = core::kWindowExecutableName;
 inline constexpr const char* kAlreadyOpenText =
     "A copy of the Velmor8 Application is already open.";
 

@@ -12,9 +12,9 @@ TEST(VolumeRegister, ReferenceValues) {
         int expected;
     };
     const Case cases[] = {
-        {0, 0, 0},     {8, 0, 0},     {9, 0, 1},    {128, 0, 20},  {192, 0, 40},
-        {224, 0, 60},  {255, 0, 160}, {256, 0, 255}, {0, 4, 4},    {256, 4, 255},
-        {0, -3, -2},   {256, -3, 255}, {0, 3, 2},   {128, -1, 20}, {128, 1, 20},
+        {0, 0, 0},    {8, 0, 0},      {9, 0, 1},     {128, 0, 20},  {192, 0, 40},
+        {224, 0, 60}, {255, 0, 160},  {256, 0, 255}, {0, 4, 4},     {256, 4, 255},
+        {0, -3, -2},  {256, -3, 255}, {0, 3, 2},     {128, -1, 20}, {128, 1, 20},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VolumeRegister(c.trim, c.offset), c.expected)
@@ -32,6 +32,42 @@ TEST(VolumeRegister, RisesMonotonicallyDownTheSlider) {
         const int v = VolumeRegister(p, 0);
         EXPECT_GE(v, previous) << p;
         previous = v;
+    }
+}
+
+TEST(TrimPositionFor, FindsTheLowestPositionThatSendsTheByte) {
+    struct Case {
+        int byte;
+        int offset;
+        std::optional<int> position;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {1, 0, 9},
+        {20, 0, 128},
+        {160, 0, 255},
+        {255, 0, 256},
+        {4, 4, 0},
+        {255, 4, 256},
+        {0xFE, -3, 0},
+        {140, 0, 254},
+        // Between the slider's last steps, and between 80 dB and the bottom.
+        {150, 0, std::nullopt},
+        {200, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrimPositionFor(c.byte, c.offset), c.position)
+            << "byte " << c.byte << " offset " << c.offset;
+    }
+    // Every position's byte leads back to a position with the same byte.
+    for (int offset : {-5, 0, 6}) {
+        for (int p = 0; p <= 256; ++p) {
+            const int byte = VolumeRegister(p, offset) & 0xFF;
+            const std::optional<int> found = TrimPositionFor(byte, offset);
+            ASSERT_TRUE(found) << p;
+            EXPECT_EQ(VolumeRegister(*found, offset) & 0xFF, byte) << p;
+            EXPECT_LE(*found, p);
+        }
     }
 }
 
@@ -67,7 +103,8 @@ TEST(NotchDelay, IndexAndCodeBothWays) {
     }
     EXPECT_EQ(NotchCodeFromIndex(3), 7);
     EXPECT_EQ(NotchIndexFromCode(15), 4);
-    for (int code : {2, 4, 5, 6, 8, 16, 30}) EXPECT_EQ(NotchIndexFromCode(code), 0) << code;
+    for (int code : {2, 4, 5, 6, 8, 16, 30})
+        EXPECT_EQ(NotchIndexFromCode(code), 0) << code;
     EXPECT_EQ(NotchCodeFromIndex(0), 0);
 }
 

@@ -140,6 +140,63 @@ TEST(BoardProtocol, LateChipAnswersFromItsNthProbe) {
     EXPECT_EQ(linked.protocol.IdentifyChip(), core::kChipVmdA);
 }
 
+TEST(BoardProtocol, RegistersAreReadAndWrittenSeveralInOnePacket) {
+    LinkedBoard linked({.dac = sim::DacKind::VmdB});
+    const std::vector<RegisterValue> written{{10, 0x1E}, {16, 0xF8}, {3, 40}};
+    EXPECT_EQ(linked.protocol.WriteRegisters(written), written);
+    const std::vector<int> asked{16, 3, 9};
+    EXPECT_EQ(linked.protocol.ReadRegisters(asked),
+              (std::vector<RegisterValue>{{16, 0xF8}, {3, 40}, {9, 0}}));
+    EXPECT_EQ(linked.world.CommandsSent(),
+              (std::vector<Bytes>{{0x08, 0x90, 10, 0x1E, 16, 0xF8, 3, 40},
+                                  {0x08, 0x91, 16, 0x00, 3, 0x00, 9, 0x00}}));
+    const sim::DacRegisters dac = linked.board->DacRegisterContents();
+    EXPECT_EQ(dac[10], 0x1E);
+    EXPECT_EQ(dac[16], 0xF8);
+    EXPECT_EQ(dac[3], 40);
+    // Each packet waits for the firmware's transactions as a register block does.
+    EXPECT_EQ(linked.world.time.Sleeps(), (std::vector<int>{25, 25}));
+}
+
+TEST(BoardProtocol, ARegisterPacketWithoutAFullAnswerGivesNothing) {
+    const std::vector<RegisterValue> written{{10, 1}, {11, 2}};
+    // No reply at all, a reply cut short, no board.
+    LinkedBoard silent({.replyLengthLimit = 0});
+    EXPECT_FALSE(silent.protocol.WriteRegisters(written));
+    LinkedBoard cut({.replyLengthLimit = 5});
+    EXPECT_FALSE(cut.protocol.WriteRegisters(written));
+    LinkedBoard unopened;
+    unopened.protocol.SetEndpoints({});
+    EXPECT_FALSE(unopened.protocol.WriteRegisters(written));
+    EXPECT_TRUE(unopened.world.CommandsSent().empty());
+}
+
+TEST(BoardProtocol, TheKeepingProbeLeavesRegistersNineAndSixteenAsTheyWere) {
+    struct Case {
+        sim::DacKind dac;
+        int chip;
+        std::vector<Bytes> restore;
+    };
+    const Case cases[] = {
+        {sim::DacKind::VmdA, core::kChipVmdA, {{0x04, 0x90, 9, 0x37}}},
+        {sim::DacKind::VmdB, core::kChipVmdB, {{0x06, 0x90, 9, 0x37, 16, 0xF8}}},
+        // A silent chip took none of the probe's writes: nothing to write back.
+        {sim::DacKind::None, core::kChipUnknown, {}},
+    };
+    for (const Case& c : cases) {
+        LinkedBoard linked({.dac = c.dac});
+        linked.protocol.WriteRegisters(std::vector<RegisterValue>{{9, 0x37}, {16, 0xF8}});
+        const sim::DacRegisters before = linked.board->DacRegisterContents();
+        linked.world.bus.Trace().Clear();
+
+        EXPECT_EQ(linked.protocol.IdentifyChipKeepingRegisters(), c.chip);
+        EXPECT_EQ(linked.board->DacRegisterContents(), before);
+        std::vector<Bytes> expected{{0x06, 0x91, 9, 0, 16, 0}, {0x06, 0x90, 9, 0xAA, 16, 0x55}};
+        expected.insert(expected.end(), c.restore.begin(), c.restore.end());
+        EXPECT_EQ(linked.world.CommandsSent(), expected);
+    }
+}
+
 TEST(BoardProtocol, ChannelOffsetsAreSignExtendedWithFollowUp) {
     LinkedBoard linked({.offsets = {3, -3, 127, -128, 0, 1, -1, 64}});
     linked.protocol.ReadChannelOffsets();

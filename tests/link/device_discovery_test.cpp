@@ -201,6 +201,38 @@ TEST_F(DiscoveryTest, UnplugDuringATransferFailsItAndTheNextSearchFindsNothing) 
     EXPECT_EQ(protocol.Endpoints().command, nullptr);
 }
 
+TEST_F(DiscoveryTest, TheSearchTellsWhatItCouldNotOpenAndWhy) {
+    world.PlugBoard({.accessDenied = true});
+    world.PlugBoard({.heldElsewhere = true});
+    world.PlugBoard({.firmware = sim::Firmware::Old, .heldElsewhere = true});
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    EXPECT_FALSE(connection.ConnectBoard());
+    EXPECT_EQ(connection.LastSearch().denied, 1);
+    EXPECT_EQ(connection.LastSearch().heldElsewhere, 2);
+    EXPECT_TRUE(connection.LastSearch().oldBoardSeen);
+
+    world.bus.Unplug(world.ids[3]);
+    world.PlugBoard();
+    EXPECT_TRUE(connection.ConnectBoard());
+    EXPECT_FALSE(connection.LastSearch().oldBoardSeen);
+}
+
+TEST(Discovery, AConnectionThatKeepsRegistersProbesLateChipsWithoutChangingThem) {
+    testing::BoardWorld world;
+    CUsbDevice device{world.bus};
+    BoardProtocol protocol{world.state, world.time, world.messages};
+    RecordingHost host;
+    BoardConnection connection{device, protocol,       world.state,
+                               host,   world.messages, ProbeAftermath::PreviousValues};
+    const auto board = world.PlugBoard({.dac = sim::DacKind::VmdB, .answerFromProbe = 2});
+
+    ASSERT_TRUE(connection.ConnectBoard());
+    EXPECT_EQ(world.state.ChipType, core::kChipUnknown);
+    connection.OnDetectTimer();
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
+    EXPECT_EQ(board->DacRegisterContents(), sim::DacRegisters{});
+}
+
 TEST_F(DiscoveryTest, DeniedAccessIsToldOncePerArrival) {
     const auto denied = world.PlugBoard({.accessDenied = true});
     EXPECT_FALSE(connection.ConnectBoard());

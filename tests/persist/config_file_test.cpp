@@ -22,10 +22,10 @@ ConfigRecord DefaultShutdownRecord() {
     return record;
 }
 
-const ConfigBytes kDefaultShutdownBytes{
-    0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
-    0x00, 0x01, 0x00, 0x01, 0x68, 0x04, 0x0E, 0x95, 0x20, 0xFF, 0x03, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8F, 0x00, 0x00, 0x00};
+const ConfigBytes kDefaultShutdownBytes{0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                        0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x68, 0x04,
+                                        0x0E, 0x95, 0x20, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x00,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x8F, 0x00, 0x00, 0x00};
 
 class ConfigFileTest : public ::testing::Test {
 protected:
@@ -47,7 +47,8 @@ protected:
     }
     std::vector<fs::path> Entries() const {
         std::vector<fs::path> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
         return names;
     }
 
@@ -100,16 +101,21 @@ TEST(ConfigRecordCodec, TrimsAreLow16BitsSignExtended) {
 
 TEST(ConfigRecordCodec, RegistersZeroExtendedAndReservedIgnored) {
     ConfigBytes bytes{};
-    for (std::size_t i = 16; i <= 24; ++i) bytes[i] = 0xF0 + static_cast<std::uint8_t>(i - 16);
-    for (std::size_t i : {25u, 28u, 31u, 33u, 35u}) bytes[i] = 0xAB;
+    for (std::size_t i = 16; i <= 24; ++i)
+        bytes[i] = 0xF0 + static_cast<std::uint8_t>(i - 16);
+    for (std::size_t i : {25u, 28u, 31u, 33u, 35u})
+        bytes[i] = 0xAB;
     const ConfigRecord record = DecodeConfigRecord(bytes);
     EXPECT_EQ(record.Registers[0], 0xF0);
     EXPECT_EQ(record.Registers[8], 0xF8);
     const ConfigBytes again = EncodeConfigRecord(record);
-    for (std::size_t i : {25u, 28u, 31u, 33u, 35u}) EXPECT_EQ(again[i], 0) << i;
+    for (std::size_t i : {25u, 28u, 31u, 33u, 35u})
+        EXPECT_EQ(again[i], 0) << i;
 }
 
-TEST_F(ConfigFileTest, MissingFileIsAbsent) { EXPECT_FALSE(LoadConfiguration(dir_).has_value()); }
+TEST_F(ConfigFileTest, MissingFileIsAbsent) {
+    EXPECT_FALSE(LoadConfiguration(dir_).has_value());
+}
 
 TEST_F(ConfigFileTest, SaveThenLoadRoundTrips) {
     ConfigRecord record = DefaultShutdownRecord();
@@ -184,6 +190,54 @@ TEST_F(ConfigFileTest, FailedSaveLeavesThePreviousSettings) {
     other.TrimPosition.fill(0);
     EXPECT_FALSE(SaveConfiguration(dir_, other));
     EXPECT_EQ(LoadConfiguration(dir_), DefaultShutdownRecord());
+}
+
+TEST_F(ConfigFileTest, ANamedSettingsFileIsReadOnlyWhenItIsExactlyOne) {
+    const auto withByte = [](std::size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> bytes(kDefaultShutdownBytes.begin(), kDefaultShutdownBytes.end());
+        bytes[at] = value;
+        return bytes;
+    };
+    std::vector<std::uint8_t> longer(kDefaultShutdownBytes.begin(), kDefaultShutdownBytes.end());
+    longer.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;  // empty: read
+    };
+    const Case cases[] = {
+        {"as written", withByte(0, 0x00), ""},
+        {"too short",
+         {kDefaultShutdownBytes.begin(), kDefaultShutdownBytes.end() - 1},
+         "a settings file is exactly 36 bytes long"},
+        {"too long", longer, "a settings file is exactly 36 bytes long"},
+        {"empty", {}, "a settings file is exactly 36 bytes long"},
+        {"reserved byte set", withByte(28, 0x01), "its reserved bytes are not zero"},
+        {"last reserved byte set", withByte(35, 0x80), "its reserved bytes are not zero"},
+        {"trim 257", withByte(0, 0x01), "a trim position is outside 0 to 256"},
+        {"negative trim", withByte(15, 0xFF), "a trim position is outside 0 to 256"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.bytes);
+        const SettingsFile file = ReadSettingsFile(dir_ / kConfigFileName);
+        EXPECT_EQ(file.reason, c.reason) << c.what;
+        EXPECT_EQ(file.verdict,
+                  *c.reason ? SettingsFile::Verdict::NotSettings : SettingsFile::Verdict::Read)
+            << c.what;
+    }
+    WriteFile(withByte(0, 0x00));
+    EXPECT_EQ(ReadSettingsFile(dir_ / kConfigFileName).record, DefaultShutdownRecord());
+
+    EXPECT_EQ(ReadSettingsFile(dir_ / "missing.cfg").verdict, SettingsFile::Verdict::CannotOpen);
+    EXPECT_EQ(ReadSettingsFile(dir_).verdict, SettingsFile::Verdict::CannotOpen);
+}
+
+TEST_F(ConfigFileTest, ANamedSettingsFileIsWrittenWhole) {
+    const fs::path named = dir_ / "setup-a.cfg";
+    ASSERT_TRUE(WriteSettingsFile(named, DefaultShutdownRecord()));
+    EXPECT_EQ(ReadSettingsFile(named).record, DefaultShutdownRecord());
+    EXPECT_EQ(Entries(), std::vector<fs::path>{"setup-a.cfg"});
+    EXPECT_FALSE(WriteSettingsFile(dir_ / "no-such-folder" / "a.cfg", DefaultShutdownRecord()));
 }
 
 }  // namespace

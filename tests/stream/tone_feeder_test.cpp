@@ -21,14 +21,14 @@ constexpr std::int32_t kPositive = 0x40000001;
 // A feeder over a table of the given entries, at a rate, in a serial format.
 struct ToneBench {
     ToneBench(int rate, std::initializer_list<std::int32_t> entries, int serialMode = kToneI2s,
-              int wordBits = 24, int channel = kAllToneChannels) {
+              int wordBits = 24, ToneChannelSet channels = kAllToneChannelsSet) {
         state.StreamSampleRate.Store(rate);
         const ToneSource::Hold settings(*source);
         std::copy(entries.begin(), entries.end(), settings->table.entries.begin());
         settings->table.length = static_cast<int>(entries.size());
         settings->serialMode = serialMode;
         settings->wordBits = wordBits;
-        settings->channel = channel;
+        settings->channels = channels;
     }
 
     std::vector<std::uint8_t> FillOne() {
@@ -106,14 +106,16 @@ TEST(ToneFeeder, AlignsEachSampleForTheSerialFormat) {
     }
 }
 
-TEST(ToneFeeder, PlaysOnOneChannelOrOnAllEight) {
-    for (int channel : {0, 5, 7, kAllToneChannels}) {
-        ToneBench bench(96000, {kPositive}, kToneLeftJustified, 24, channel);
+TEST(ToneFeeder, PlaysOnTheChannelsOfItsSetOnly) {
+    // One channel and all eight, as the picker chooses, and a set of several.
+    for (ToneChannelSet channels : {ToneChannelSetOf(0), ToneChannelSetOf(5), ToneChannelSetOf(7),
+                                    kAllToneChannelsSet, ToneChannelSet{0b00001100}}) {
+        ToneBench bench(96000, {kPositive}, kToneLeftJustified, 24, channels);
         const Frame frame = FrameAt(bench.FillOne(), 96000, 0);
         for (int s = 0; s < kFrameSamples; ++s) {
-            const bool sounds = channel == kAllToneChannels || s == channel;
+            const bool sounds = (channels >> s & 1) != 0;
             EXPECT_EQ(frame[static_cast<std::size_t>(s)], sounds ? kPositive : 0)
-                << "channel " << channel << ", sample " << s;
+                << "channels " << int{channels} << ", sample " << s;
         }
     }
 }

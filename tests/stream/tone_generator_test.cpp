@@ -82,6 +82,37 @@ TEST(ToneGenerator, OpensAtNinetySixKilohertzWithAThousandHertzOnEveryChannel) {
     EXPECT_TRUE(world.board.messages.Texts().empty());
 }
 
+TEST(ToneGenerator, OpensWithTheAskedToneOnTheAskedChannelsFromItsFirstFrame) {
+    ToneWorld world;
+    const std::size_t frames = FifthOfASecond(48000);
+    world.sink->Heard().Record(frames);
+    ToneGenerator& tone = *world.generator;
+    tone.Open({.rateIndex = k48k,
+               .frequency = 440,
+               .channels = static_cast<ToneChannelSet>(ToneChannelSetOf(2) | ToneChannelSetOf(3))});
+    // The clock goes straight to the asked rate, once.
+    EXPECT_EQ(ClockPackets(world.TakeCommands()), 1u);
+    EXPECT_EQ(world.firmware->ClockRate(), 48000);
+    EXPECT_EQ(world.toneView.frequencyText, "440");
+    EXPECT_EQ(world.toneView.speakers, (std::array<bool, 8>{1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tone.Frequencies(), (std::array<int, 8>{440, 440, 440, 440, 440, 440, 440, 440}));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (world.sink->Heard().RecordedFrames().size() < frames &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto heard = world.sink->Heard().RecordedFrames();
+    ASSERT_EQ(heard.size(), frames);
+    for (int channel : {2, 3})
+        EXPECT_NEAR(MeasuredFrequency(heard, channel, 48000, tone), 440.0, 0.05) << channel;
+    for (const sim::Frame& frame : heard) {
+        for (int s : {0, 1, 4, 5, 6, 7})
+            ASSERT_EQ(frame[static_cast<std::size_t>(s)], 0) << s;
+    }
+    tone.Close();
+}
+
 TEST(ToneGenerator, TheBoardHearsNineHundredNinetySevenHertzAtFortyFourPointOneKilohertz) {
     ToneWorld world;
     ToneGenerator& tone = world.Open();

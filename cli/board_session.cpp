@@ -1,0 +1,112 @@
+#include "cli/board_session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/program_names.h"
+#include "platform/single_instance.h"
+
+namespace velmor8::cli {
+namespace {
+
+std::string Hex(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value & 0xFF));
+    return text;
+}
+
+bool WindowRunning() {
+    const std::vector<std::string> names = platform::RunningExecutableNames();
+    return std::find(names.begin(), names.end(), core::kWindowExecutableName) != names.end();
+}
+
+}  // namespace
+
+std::string NoBoardText(const link::SearchFindings& findings) {
+    if (findings.heldElsewhere > 0) {
+        return WindowRunning()
+                   ? "the board is held by another program: the Velmor8 window is running; "
+                     "close it, then try again"
+                   : "the board is held by another program; close the program that uses it, "
+                     "then try again";
+    }
+    if (findings.oldBoardSeen) {
+        return "the attached board runs old firmware, which must be upgraded first: "
+               "velmor8ctl firmware FILE";
+    }
+    return "no Velmor8 board is attached";
+}
+
+BoardSession::BoardSession(link::UsbBackend& usb, core::TimeSource& time, ConsoleMessages& messages)
+    : m_time(time),
+      m_device(std::make_unique<link::CUsbDevice>(usb)),
+      m_protocol(m_state, time, messages),
+      m_connection(*m_device, m_protocol, m_state, static_cast<link::DiscoveryHost&>(*this),
+                   messages, link::ProbeAftermath::PreviousValues) {}
+
+BoardSession::~BoardSession() {
+    m_connection.Disconnect();
+}
+
+std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
+    if (!m_connection.ConnectBoard()) {
+        const link::SearchFindings& findings = m_connection.LastSearch();
+        // A board this user may not open has been told of already, with what to do.
+        if (findings.denied == 0 || findings.heldElsewhere > 0)
+            console.Tell(NoBoardText(findings));
+        return Outcome{ExitStatus::NoBoard};
+    }
+    // What the window's probe timer does, for as long as a late DAC may take.
+    for (int waited = 0; Chip() == core::kChipUnknown && waited < kLateDacWaitMs;
+         waited += link::kDetectTimerPeriodMs) {
+        m_time.SleepMs(link::kDetectTimerPeriodMs);
+        m_connection.OnDetectTimer();
+    }
+    if (Chip() == core::kChipUnknown) {
+        if (!dacRequired)
+            return std::nullopt;
+        console.Tell("the board's DAC does not answer");
+        return Outcome{ExitStatus::Failed};
+    }
+    if (!ReadRegisters()) {
+        console.Tell("the board did not answer when its registers were read");
+        return Outcome{ExitStatus::Failed};
+    }
+    return std::nullopt;
+}
+
+bool BoardSession::ReadRegisters() {
+    std::vector<int> indices(static_cast<std::size_t>(core::RegistersSent(Chip())));
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<int>(i);
+    const auto answer = m_protocol.ReadRegisters(indices);
+    if (!answer)
+        return false;
+    for (const link::RegisterValue& reg : *answer)
+        m_state.RegisterImage[static_cast<std::size_t>(reg.index)] = reg.value;
+    return true;
+}
+
+bool BoardSession::WriteRegisters(Console& console,
+                                  const std::vector<link::RegisterValue>& values) {
+    const auto answer = m_protocol.WriteRegisters(values);
+    if (!answer) {
+        console.Tell("the board did not answer the register write");
+        return false;
+    }
+    bool same = true;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const link::RegisterValue& held = (*answer)[k];
+        m_state.RegisterImage[static_cast<std::size_t>(held.index)] = held.value;
+        if (held.index >= link::kFirstEchoCheckedRegister &&
+            held.value != (values[k].value & 0xFF)) {
+            console.Tell(std::string(link::kI2cTransmitError) + ": register " +
+                         std::to_string(held.index) + " holds " + Hex(held.value) + ", not " +
+                         Hex(values[k].value));
+            same = false;
+        }
+    }
+    return same;
+}
+
+}  // namespace velmor8::cli

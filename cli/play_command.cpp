@@ -1,0 +1,139 @@
+// play: WAV files one after another, by the playlist's rules.
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "core/stream_registers.h"
+#include "core/user_mute.h"
+#include "platform/termination_signals.h"
+#include "stream/playlist.h"
+#include "stream/sound_file.h"
+
+namespace velmor8::cli {
+namespace {
+
+constexpr int kPollMs = 10;
+constexpr std::array<std::string_view, 1> kFlags{"--force-2ch"};
+
+// The playlist window's side: no window; the rows are the command line's files, offered to
+// the playlist one at a time, and the selection is the tool's.
+class ToolPlaylistView final : public stream::PlaylistView {
+public:
+    void SetStatus(std::string_view) override {}
+    void ShowPlaying(bool) override {}
+    void ShowPaused(bool) override {}
+    void AppendRow(std::string_view) override {}
+    void SetRowText(int, std::string_view) override {}
+    void DeleteLastRow() override {}
+    std::optional<int> SelectedRow() const override { return m_selected; }
+    void SelectRow(int row) override { m_selected = row; }
+    void BringToTop() override {}
+    std::vector<std::string> ChooseAudioFiles() override { return std::exchange(m_offered, {}); }
+
+    void Offer(const std::string& path) { m_offered = {path}; }
+
+private:
+    std::vector<std::string> m_offered;
+    std::optional<int> m_selected;
+};
+
+}  // namespace
+
+Outcome RunPlay(CommandContext& context) {
+    const CommandOptions options = ParseCommandOptions(context.arguments, {}, kFlags);
+    if (!options.error.empty())
+        return WrongCommandLine(context.console, options.error);
+    if (options.others.empty())
+        return WrongCommandLine(context.console, "play needs at least one file");
+
+    BoardSession session(context.usb, context.time, context.messages);
+    if (auto failed = session.Open(context.console))
+        return *failed;
+    link::BoardProtocol& protocol = session.Protocol();
+    if (!stream::CheckStreamingPossible(context.messages, protocol.Endpoints(), session.Device()))
+        return Outcome{ExitStatus::Failed};
+
+    // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
+    core::ControlState& state = session.State();
+    core::PrepareImageForPlaylist(state.RegisterImage, core::UserMuted(state.RegisterImage));
+    if (!SendImage(session, context.messages))
+        return Outcome{ExitStatus::Failed};
+
+    stream::StreamState streams;
+    stream::SharedValue forceTwoChannel{options.Flag("--force-2ch") ? 1 : 0};
+    std::atomic<bool> trackEnded = false;
+    ToolPlaylistView view;
+    stream::Playlist playlist({streams, state, protocol, context.time, context.messages, view,
+                               forceTwoChannel, [&trackEnded](int) { trackEnded = true; }});
+    platform::TerminationSignals signals;
+
+    // Every file goes into the list first: adding one while a track plays would pause it.
+    const std::vector<std::string>& paths = options.others;
+    std::vector<std::size_t> fileOfRow;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const int before = playlist.Count();
+        view.Offer(paths[i]);
+        playlist.AddFiles();
+        if (playlist.Count() > before)
+            fileOfRow.push_back(i);
+    }
+
+    // Each row once, in order. Starting one, the playlist passes over the rows after it whose
+    // rate the board cannot clock, telling the user of each, and plays the next it can.
+    std::vector<bool> played(paths.size());
+    bool interrupted = false;
+    bool gone = false;
+    for (int row = 0; row < playlist.Count() && !interrupted && !gone;) {
+        trackEnded = false;
+        view.SelectRow(row);
+        playlist.PlaySelected();
+        const int current = playlist.CurrentTrack();
+        if (playlist.Running()) {
+            while (!trackEnded) {
+                interrupted = signals.TakeSignals();
+                gone = session.Device().Gone();
+                if (interrupted || gone)
+                    break;
+                context.time.SleepMs(kPollMs);
+            }
+            played[fileOfRow[static_cast<std::size_t>(current)]] = trackEnded;
+        }
+        row = current + 1;
+    }
+
+    Outcome outcome;
+    Json files = Json::Array();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Json file = Json::Object();
+        file.Set("file", paths[i]);
+        if (played[i]) {
+            context.console.Say("played " + paths[i]);
+            // The file's facts, for the report.
+            if (const auto facts = stream::SoundFile::Open(paths[i])) {
+                file.Set("rate", facts->SampleRate());
+                file.Set("channels", facts->Channels());
+                file.Set("frames", facts->Frames());
+            }
+        } else {
+            context.console.Tell("skipped " + paths[i]);
+            outcome.status = ExitStatus::Failed;
+        }
+        file.Set("played", bool{played[i]});
+        files.Push(std::move(file));
+    }
+    playlist.Close();
+    if (interrupted)
+        context.console.Tell("interrupted");
+    if (gone)
+        context.console.Tell("the board went away during the stream");
+
+    outcome.fields.Set("files", std::move(files));
+    outcome.fields.Set("interrupted", interrupted);
+    if (gone)
+        return outcome;
+    return WithBoardReport(context.console, session, std::move(outcome));
+}
+
+}  // namespace velmor8::cli

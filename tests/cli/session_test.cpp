@@ -1,0 +1,190 @@
+// The tool's code in the test's own process, on boards the demo mode does not offer: one that
+// another program holds, one without a DAC that answers, one whose echo is wrong, one with
+// channel offsets; and several commands on one board, as a real board keeps its registers
+// from one run to the next.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sstream>
+
+#include "cli/board_session.h"
+#include "cli/tool.h"
+#include "core/program_names.h"
+#include "sim/board_firmware.h"
+#include "sim/emulated_bus.h"
+#include "tests/platform/named_processes.h"
+#include "tests/sim/scratch_directory.h"
+#include "tests/stream/test_wav_files.h"
+#include "tests/support/recording_time_source.h"
+
+namespace velmor8::cli {
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+    QJsonObject document;
+};
+
+struct InProcess {
+    std::shared_ptr<sim::BoardFirmware> Plug(sim::BoardOptions options = {}) {
+        auto board = std::make_shared<sim::BoardFirmware>(std::move(options));
+        bus.Plug(board);
+        return board;
+    }
+
+    Ran Run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> withJson{"--json"};
+        withJson.insert(withJson.end(), arguments.begin(), arguments.end());
+        const ParsedInvocation parsed = ParseInvocation(withJson);
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        std::ostringstream out;
+        std::ostringstream err;
+        std::istringstream in;
+        Console console(out, err, in, true, false);
+        Ran ran;
+        ran.status = static_cast<int>(RunCommand(parsed.invocation, bus, time, console));
+        ran.out = out.str();
+        ran.err = err.str();
+        ran.document = QJsonDocument::fromJson(QByteArray::fromStdString(ran.out)).object();
+        return ran;
+    }
+
+    sim::EmulatedBus bus;
+    testing::RecordingTimeSource time;
+};
+
+TEST(Velmor8ctlSession, ABoardAnotherProgramHoldsIsNoBoardAndTheWindowIsNamed) {
+    InProcess world;
+    world.Plug({.heldElsewhere = true});
+    const Ran held = world.Run({"show"});
+    EXPECT_EQ(held.status, 3);
+    EXPECT_NE(held.err.find("the board is held by another program; close the program"),
+              std::string::npos)
+        << held.err;
+
+    testing::NamedProcesses window;
+    window.Start(core::kWindowExecutableName);
+    const Ran byWindow = world.Run({"set", "MuteAll=1"});
+    EXPECT_EQ(byWindow.status, 3);
+    EXPECT_NE(byWindow.err.find("the Velmor8 window is running; close it"), std::string::npos)
+        << byWindow.err;
+    EXPECT_TRUE(world.bus.Trace().Entries().empty());
+}
+
+TEST(Velmor8ctlSession, WithoutADacShowTellsTheChipIsNoneAndNothingElseGoesOn) {
+    InProcess world;
+    world.Plug({.dac = sim::DacKind::None});
+    const Ran show = world.Run({"show"});
+    EXPECT_EQ(show.status, 0);
+    EXPECT_EQ(show.document["board"]["chip"].toString(), "none");
+    EXPECT_TRUE(show.document["board"]["registers"].toArray().isEmpty());
+    // The window's probe timer, for two seconds of the test's clock and none of its own.
+    const std::vector<int>& sleeps = world.time.Sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs),
+              kLateDacWaitMs / link::kDetectTimerPeriodMs);
+
+    const Ran set = world.Run({"set", "MuteAll=1"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("the board's DAC does not answer"), std::string::npos);
+}
+
+TEST(Velmor8ctlSession, AnEchoThatDiffersIsAFailureNamingTheRegister) {
+    InProcess world;
+    world.Plug({.echoFaultRegister = 10});
+    // The register reads as 0xFF where it holds 0, so the field goes into 0xFF; what comes
+    // back is that inverted again.
+    const Ran set = world.Run({"set", "SerialMode=1"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("I2C Transmit Error: register 10 holds 0x20, not 0xDF"),
+              std::string::npos)
+        << set.err;
+    // The volume registers' echo is not checked, as the window does not check it.
+    InProcess volumes;
+    const auto board = volumes.Plug({.echoFaultRegister = 3});
+    EXPECT_EQ(volumes.Run({"volume", "4", "-10"}).status, 0);
+    EXPECT_EQ(board->DacRegisterContents()[3], 20);
+}
+
+TEST(Velmor8ctlSession, TheVolumeRuleTakesTheBoardsOffsets) {
+    InProcess world;
+    const auto board = world.Plug({.offsets = {4, -3, 0, 0, 0, 0, 0, 0}});
+    // Offset 4 adds 2 dB: -10 dB is 8 dB on the slider, from position 109 on.
+    const Ran first = world.Run({"volume", "1", "-10"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.document["channels"][0]["position"].toInt(), 109);
+    // Offset -3 takes 1 dB off: 0 dB where the slider's 0.5 to 1.5 dB and the truncation
+    // of the doubled attenuation meet, from position 9 on.
+    const Ran second = world.Run({"volume", "2", "-0"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.document["channels"][0]["position"].toInt(), 9);
+    // With offset 4 nothing is above -2 dB.
+    const Ran above = world.Run({"volume", "1", "-1"});
+    EXPECT_EQ(above.status, 2);
+    EXPECT_NE(above.err.find("the nearest are -2.0dB"), std::string::npos) << above.err;
+    EXPECT_EQ(board->DacRegisterContents()[0], 20);
+    EXPECT_EQ(board->DacRegisterContents()[1], 0);
+}
+
+TEST(Velmor8ctlSession, OneBoardKeepsWhatEachCommandLeftAndMutedDacsStayMuted) {
+    InProcess world;
+    const auto board = world.Plug({.dac = sim::DacKind::VmdB, .offsets = {2, 0, 0, 0, 0, 0, 0, 0}});
+    ASSERT_EQ(world.Run({"set", "R13=0x5A", "RampTime=3", "DitherControl=1"}).status, 0);
+    ASSERT_EQ(world.Run({"mute", "on"}).status, 0);
+    // A preset while muted: everything as the window's button, but MuteAll stays.
+    ASSERT_EQ(world.Run({"preset", "default"}).status, 0);
+    const sim::DacRegisters afterPreset = board->DacRegisterContents();
+    EXPECT_EQ(afterPreset[10], 0x07);
+    EXPECT_EQ(afterPreset[13], 0x00);
+    EXPECT_EQ(afterPreset[16], 0x78);
+    // Another command reads what the board holds, and changes only what it names.
+    ASSERT_EQ(world.Run({"volume", "1", "-20"}).status, 0);
+    sim::DacRegisters expected = afterPreset;
+    expected[0] = 40;
+    EXPECT_EQ(board->DacRegisterContents(), expected);
+
+    // The state saved and put back: the same registers after a preset in between.
+    sim::testing::ScratchDirectory scratch;
+    const std::string file = (scratch.Path() / "setup.cfg").string();
+    ASSERT_EQ(world.Run({"save", file}).status, 0);
+    ASSERT_EQ(world.Run({"preset", "dsd"}).status, 0);
+    ASSERT_EQ(world.Run({"load", file}).status, 0);
+    EXPECT_EQ(board->DacRegisterContents(), expected);
+    ASSERT_EQ(world.Run({"mute", "off"}).status, 0);
+    EXPECT_EQ(board->DacRegisterContents()[10], 0x06);
+}
+
+TEST(Velmor8ctlSession, ToneAndPlayKeepTheUsersMuteInEveryWriteOfRegisterTen) {
+    InProcess world;
+    const auto board = world.Plug();
+    ASSERT_EQ(world.Run({"mute", "on"}).status, 0);
+    world.bus.Trace().Clear();
+    testing::TestFolder files;
+    const std::string track = files.Wav("a.wav", testing::SampleFormat::Pcm16, 48000, 2, 2000);
+    ASSERT_EQ(world.Run({"tone", "--seconds", "0.1"}).status, 0);
+    ASSERT_EQ(world.Run({"play", track}).status, 0);
+
+    int writes = 0;
+    for (const sim::TraceEntry& entry : world.bus.Trace().Entries()) {
+        const auto& packet = entry.bytes;
+        if (entry.endpoint != sim::kCommandEndpoint || entry.in || packet.size() < 4 ||
+            packet[1] != 0x90 || packet[0] != packet.size())
+            continue;
+        for (std::size_t i = 2; i + 1 < packet.size(); i += 2) {
+            if (packet[i] == 10) {
+                ++writes;
+                EXPECT_EQ(packet[i + 1] & 1, 1) << "write " << writes;
+            }
+        }
+    }
+    // The tone's block and clock change, the playlist's block, clock change and stop.
+    EXPECT_GE(writes, 8);
+    EXPECT_EQ(board->DacRegisterContents()[10], 0x1F);
+}
+
+}  // namespace
+}  // namespace velmor8::cli
