@@ -4,8 +4,10 @@ namespace velmor8::link {
 
 const char* const kNoPermissionText =
     "A Velmor8 board is plugged in, but this user is not allowed to open it.\n\n"
-    "Install the udev rule that comes with the program (60-velmor8.rules, into "
-    "/etc/udev/rules.d/), run \"udevadm control --reload\" and plug the board in again.";
+    "The udev rule that comes with the program (60-velmor8.rules) gives the user at the "
+    "computer access: the velmor8 package installs it; after a build from source, copy it "
+    "into /etc/udev/rules.d/ and run \"udevadm control --reload\". Then plug the board in "
+    "again.";
 
 std::string ConnectionLineText(bool connected, int chipType) {
     if (!connected)
