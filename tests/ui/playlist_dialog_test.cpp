@@ -129,6 +129,10 @@ TEST(PlaylistDialog, ATrackEndMovesOnToTheNextEntry) {
     EXPECT_EQ(world.List().currentItem(), world.List().topLevelItem(1));
 }
 
+// Tracks that play far longer than a test takes, also under the thread sanitizer on a busy
+// machine: one that ended by itself meanwhile would change the track the test looks at.
+constexpr std::int64_t kLongTrackFrames = 20 * 44100;
+
 // A track change holds the window's thread for its stop and clock sequences. A click on
 // "Remove" queued meanwhile, meant for the track that was playing, must not remove the track
 // that plays afterwards; a click made once the window is free again does.
@@ -140,12 +144,12 @@ TEST(PlaylistDialog, AClickQueuedDuringATrackChangeChangesNothing) {
     };
     TestFolder folder;
     for (const Case& c :
-         {Case{"Next clicked", 100000, true}, Case{"the track ended", 500, false}}) {
+         {Case{"Next clicked", kLongTrackFrames, true}, Case{"the track ended", 500, false}}) {
         SCOPED_TRACE(c.name);
         DialogWorld world;
         world.toChoose = {
             folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, c.firstTrackFrames),
-            folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
+            folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, kLongTrackFrames)};
         world.Click({460, 225});  // add
         world.Click({66, 225});   // play
         ASSERT_TRUE(world.dialog->Playlist().Running());
@@ -189,8 +193,8 @@ TEST(PlaylistDialog, ClosedWhileDroppingQueuedInputTheWindowGoesAfterItsHandler)
     owner.Open();
     const QPointer<ui::CPlaylistDlg> dialog = owner.Dialog();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
-    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, 100000),
-                      folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, 100000)};
+    world.toChoose = {folder.Wav("first.wav", SampleFormat::Pcm16, 44100, 2, kLongTrackFrames),
+                      folder.Wav("second.wav", SampleFormat::Pcm16, 44100, 2, kLongTrackFrames)};
     QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {460, 225});  // add
     QTest::mouseClick(dialog.data(), Qt::LeftButton, {}, {66, 225});   // play
 
