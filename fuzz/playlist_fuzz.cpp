@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream::SharedValue forceTwoChannel{static_cast<std::int32_t>(size % 2)};
     std::atomic<bool> ended = false;
     stream::Playlist playlist({world.state, world.control, world.protocol, world.time,
-                               world.messages, view, forceTwoChannel, [&] { ended = true; }});
+                               world.messages, view, forceTwoChannel, [&](int) { ended = true; }});
 
     playlist.AddFiles();
     fuzz::Expect(playlist.Count() == 1, "a .wav file is listed whatever it holds");
