@@ -5,6 +5,7 @@
 
 #include "core/program_names.h"
 #include "platform/single_instance.h"
+#include "stream/streaming_check.h"
 
 namespace velmor8::cli {
 namespace {
@@ -39,6 +40,7 @@ std::string NoBoardText(const link::SearchFindings& findings) {
 
 BoardSession::BoardSession(link::UsbBackend& usb, core::TimeSource& time, ConsoleMessages& messages)
     : m_time(time),
+      m_messages(messages),
       m_device(std::make_unique<link::CUsbDevice>(usb)),
       m_protocol(m_state, time, messages),
       m_connection(*m_device, m_protocol, m_state, static_cast<link::DiscoveryHost&>(*this),
@@ -72,6 +74,14 @@ std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
         console.Tell("the board did not answer when its registers were read");
         return Outcome{ExitStatus::Failed};
     }
+    return std::nullopt;
+}
+
+std::optional<Outcome> BoardSession::OpenForStreaming(Console& console) {
+    if (auto failed = Open(console))
+        return failed;
+    if (!stream::CheckStreamingPossible(m_messages, m_protocol.Endpoints(), *m_device))
+        return Outcome{ExitStatus::Failed};
     return std::nullopt;
 }
 

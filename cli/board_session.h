@@ -31,6 +31,9 @@ public:
     // to end the command with, its reason told. Without a DAC that answers, the board is
     // ready only when dacRequired is false, and then without registers.
     std::optional<Outcome> Open(Console& console, bool dacRequired = true);
+    // Open, and then the checks that a stream can start: endpoints and bus speed, the user
+    // told when not.
+    std::optional<Outcome> OpenForStreaming(Console& console);
 
     // Every register the chip has, read from the board into the image; false when the board
     // did not answer for all of them.
@@ -55,6 +58,7 @@ private:
     void PostOldFirmware() override {}
 
     core::TimeSource& m_time;
+    ConsoleMessages& m_messages;
     core::ControlState m_state;
     std::unique_ptr<link::CUsbDevice> m_device;
     link::BoardProtocol m_protocol;

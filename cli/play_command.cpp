@@ -49,11 +49,9 @@ Outcome RunPlay(CommandContext& context) {
         return WrongCommandLine(context.console, "play needs at least one file");
 
     BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console))
+    if (auto failed = session.OpenForStreaming(context.console))
         return *failed;
     link::BoardProtocol& protocol = session.Protocol();
-    if (!stream::CheckStreamingPossible(context.messages, protocol.Endpoints(), session.Device()))
-        return Outcome{ExitStatus::Failed};
 
     // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
     core::ControlState& state = session.State();

@@ -183,11 +183,9 @@ Outcome RunTone(CommandContext& context) {
         return WrongCommandLine(context.console, error);
 
     BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console))
+    if (auto failed = session.OpenForStreaming(context.console))
         return *failed;
     link::BoardProtocol& protocol = session.Protocol();
-    if (!stream::CheckStreamingPossible(context.messages, protocol.Endpoints(), session.Device()))
-        return Outcome{ExitStatus::Failed};
 
     // As "Stream Tone": the serial input, with the word length and format asked for.
     core::ControlState& state = session.State();
