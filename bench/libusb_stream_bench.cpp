@@ -35,9 +35,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/board_clocks.h"
 #include "bench/stream_meters.h"
-#include "core/register_image.h"
-#include "link/board_protocol.h"
 #include "link/libusb_backend.h"
 #include "link/usb_device.h"
 #include "platform/process_priority.h"
@@ -46,8 +45,6 @@
 #include "sim/emulated_bus.h"
 #include "stream/stream_engine.h"
 #include "stream/tone_feeder.h"
-#include "tests/support/recording_messages.h"
-#include "tests/support/recording_time_source.h"
 #include "tests/usbfs/mocked_usbfs.h"
 
 namespace {
@@ -155,13 +152,8 @@ void StreamThroughLibusb(benchmark::State& state) {
         SenderTime sender;
         bench::MeteredBackend metered(libusb, sender);
         link::CUsbDevice device(metered);
-        core::ControlState control;
-        testing::RecordingTimeSource time;
-        testing::RecordingMessages messages;
-        link::BoardProtocol protocol(control, time, messages);
+        bench::SetBoardClocks(device, kRate);
         const auto& endpoints = device.Endpoints();
-        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
-        protocol.SetBoardSampleRate(kRate);
 
         stream::StreamState streamState;
         streamState.StreamSampleRate.Store(kRate);

@@ -23,17 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/board_clocks.h"
 #include "bench/stream_meters.h"
-#include "core/register_image.h"
-#include "link/board_protocol.h"
 #include "link/usb_device.h"
 #include "platform/process_priority.h"
 #include "sim/board_firmware.h"
 #include "sim/draining_stream_sink.h"
 #include "sim/emulated_bus.h"
 #include "stream/stream_engine.h"
-#include "tests/support/recording_messages.h"
-#include "tests/support/recording_time_source.h"
 
 namespace {
 
@@ -107,13 +104,8 @@ void StreamOnBusyCores(benchmark::State& state) {
         EmulatorTime emulator;
         bench::MeteredBackend meteredBus(bus, emulator);
         link::CUsbDevice device(meteredBus);
-        core::ControlState control;
-        testing::RecordingTimeSource time;
-        testing::RecordingMessages messages;
-        link::BoardProtocol protocol(control, time, messages);
+        bench::SetBoardClocks(device, kRate);
         const auto& endpoints = device.Endpoints();
-        protocol.SetEndpoints({endpoints.at(1), device.InterruptInEndpoint(), endpoints.at(3)});
-        protocol.SetBoardSampleRate(kRate);
 
         stream::StreamState streamState;
         streamState.StreamSampleRate.Store(kRate);
