@@ -16,7 +16,6 @@
 //   umockdev-wrapper build/bench/libusb_stream_bench
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -45,6 +44,8 @@
 #include "sim/emulated_bus.h"
 #include "stream/stream_engine.h"
 #include "stream/tone_feeder.h"
+#include "tests/support/process_threads.h"
+#include "tests/usbfs/backend_event_thread.h"
 #include "tests/usbfs/mocked_usbfs.h"
 
 namespace {
@@ -57,32 +58,6 @@ constexpr int kToneHz = 1000;
 std::chrono::seconds MeasuredTime() {
     const char* seconds = std::getenv("LIBUSB_BENCH_SECONDS");
     return std::chrono::seconds(seconds ? std::max(1, std::atoi(seconds)) : 30);
-}
-
-// The threads of this process by their ids.
-std::set<pid_t> Threads() {
-    std::set<pid_t> threads;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] != '.')
-                threads.insert(static_cast<pid_t>(std::atoi(entry->d_name)));
-        }
-        closedir(tasks);
-    }
-    return threads;
-}
-
-std::set<pid_t> Since(const std::set<pid_t>& before) {
-    std::set<pid_t> added;
-    std::ranges::set_difference(Threads(), before, std::inserter(added, added.end()));
-    return added;
-}
-
-std::string NameOf(pid_t thread) {
-    std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
 }
 
 // The time a thread has run, in seconds, from the scheduler's own count (nanoseconds); 0 for a
@@ -141,13 +116,12 @@ void StreamThroughLibusb(benchmark::State& state) {
         bus.Trace().SetKeepInMemory(false);
         const auto sink = std::make_shared<sim::DrainingStreamSink>();
         bus.Plug(std::make_shared<sim::BoardFirmware>(sim::BoardOptions{}, sink));
-        std::set<pid_t> threads = Threads();
+        std::set<pid_t> threads = testing::ThreadsOfThisProcess();
         const testing::usbfs::MockedUsbfs usbfs(bus);
-        const std::set<pid_t> mock = Since(threads);
-        threads = Threads();
+        const std::set<pid_t> mock = testing::ThreadsStartedSince(threads);
+        threads = testing::ThreadsOfThisProcess();
         link::LibusbBackend libusb;
-        std::set<pid_t> eventThread = Since(threads);
-        std::erase_if(eventThread, [](pid_t thread) { return NameOf(thread) == "libusb_event"; });
+        const std::set<pid_t> eventThread = testing::usbfs::BackendEventThreadSince(threads);
 
         SenderTime sender;
         bench::MeteredBackend metered(libusb, sender);

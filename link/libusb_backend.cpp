@@ -7,6 +7,7 @@
 #include "link/libusb_backend.h"
 
 #include "link/usb_identities.h"
+#include "platform/thread_priority.h"
 
 #include <libusb.h>
 
@@ -550,6 +551,10 @@ struct LibusbBackend::State {
 
     // seen: the positions of the first count, which the poll compares against.
     void RunEvents(std::vector<BusPosition> seen) {
+        // The stream's sender gets each block back from here before it can send it again: at
+        // a lower priority than the sender's, a busy machine would hold the stream up on this
+        // thread. The callbacks it runs are short, so it takes little from anything else.
+        platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
         const bool polling = hotplug.empty();
         auto nextPoll = std::chrono::steady_clock::now() + kPollInterval;
         while (!stop.load(std::memory_order_acquire)) {
