@@ -81,21 +81,7 @@ TEST(DiscoveryFaults, ADeviceCountThatFlaps) {
         SCOPED_TRACE(burst.changes);
         const core::RegisterImage image = world.state.RegisterImage;
         const std::size_t mark = world.TraceMark();
-        for (const char* change = burst.changes; *change != '\0'; ++change) {
-            switch (*change) {
-                case 'u':
-                    world.UnplugBoard();
-                    break;
-                case 'p':
-                    world.PlugBoard();
-                    break;
-                case 'o':
-                    otherId = world.bus.Plug(other);
-                    break;
-                default:
-                    ASSERT_TRUE(world.bus.Unplug(otherId));
-            }
-        }
+        world.ChangeBus(burst.changes, other, otherId);
         EXPECT_EQ(world.QueuedDeviceChanges(), static_cast<int>(std::string(burst.changes).size()));
 
         world.DeliverDeviceChanges();

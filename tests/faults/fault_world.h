@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/controller.h"
@@ -113,6 +114,26 @@ public:
     }
     void UnplugBoard() {
         AfterTheEvent([&] { ASSERT_TRUE(bus.Unplug(boardId)); });
+    }
+    // A burst of changes on the bus, one letter each: 'u' and 'p' take the board out and put
+    // it back, 'o' plugs `other` in (its id into otherId) and 'x' takes it out again.
+    void ChangeBus(std::string_view changes, const std::shared_ptr<sim::EmulatedDevice>& other,
+                   sim::DeviceId& otherId) {
+        for (const char change : changes) {
+            switch (change) {
+                case 'u':
+                    UnplugBoard();
+                    break;
+                case 'p':
+                    PlugBoard();
+                    break;
+                case 'o':
+                    otherId = bus.Plug(other);
+                    break;
+                default:
+                    ASSERT_TRUE(bus.Unplug(otherId));
+            }
+        }
     }
     // Makes a change on the bus that the program hears of (a plug or an unplug), and returns
     // once the window's event for it is queued.

@@ -65,21 +65,7 @@ TEST(LibusbHotplug, QuickBurstsLeaveTheProgramWithTheBoardThatIsThere) {
     for (const Burst& burst : bursts) {
         SCOPED_TRACE(burst.changes);
         const core::RegisterImage image = world.state.RegisterImage;
-        for (const char* change = burst.changes; *change != '\0'; ++change) {
-            switch (*change) {
-                case 'u':
-                    world.UnplugBoard();
-                    break;
-                case 'p':
-                    world.PlugBoard();
-                    break;
-                case 'o':
-                    otherId = world.bus.Plug(other);
-                    break;
-                default:
-                    ASSERT_TRUE(world.bus.Unplug(otherId));
-            }
-        }
+        world.ChangeBus(burst.changes, other, otherId);
         EXPECT_EQ(world.QueuedDeviceChanges(), burst.events);
 
         world.DeliverDeviceChanges();
