@@ -10,7 +10,8 @@
 // The program's threads reach the mocked kernel through umockdev's preload library, whose
 // every ioctl is a round trip over a socket to the worker, far dearer than a real kernel's: the
 // CPU time spent inside ioctl calls is reported apart too (*_in_ioctl_pct, part of the thread's
-// figure), and program_core_without_ioctl_pct is the program's three threads without it.
+// figure), and program_core_without_ioctl_pct is the program's three threads without it; with
+// ioctls_per_audio_s and us_per_ioctl, the cost of a real kernel's ioctls can be put back.
 //
 // It needs umockdev's preload library, as the usbfs tests do:
 //   umockdev-wrapper build/bench/libusb_stream_bench
@@ -76,16 +77,25 @@ double RunSeconds(const std::set<pid_t>& threads) {
     return seconds;
 }
 
-// The CPU time each thread has spent inside ioctl calls, by thread id; ioctl below adds to it.
+// The CPU time each thread has spent inside ioctl calls, and how many it made, by thread id;
+// ioctl below adds to them.
 struct IoctlTimes {
     std::mutex mutex;
     std::map<pid_t, double> seconds;
+    std::map<pid_t, long> calls;
 
     double Of(const std::set<pid_t>& threads) {
         std::lock_guard lock(mutex);
         double sum = 0;
         for (pid_t thread : threads)
             sum += seconds[thread];
+        return sum;
+    }
+    long CallsOf(const std::set<pid_t>& threads) {
+        std::lock_guard lock(mutex);
+        long sum = 0;
+        for (pid_t thread : threads)
+            sum += calls[thread];
         return sum;
     }
 };
@@ -150,6 +160,7 @@ void StreamThroughLibusb(benchmark::State& state) {
         const std::set<pid_t> senderThread{sender.thread.load()};
         const double senderIoctlBefore = InIoctl().Of(senderThread);
         const double eventsIoctlBefore = InIoctl().Of(eventThread);
+        const long ioctlsBefore = InIoctl().CallsOf(senderThread) + InIoctl().CallsOf(eventThread);
         const double eventsBefore = RunSeconds(eventThread);
         const double mockBefore = RunSeconds(mock);
         const double processBefore = bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -160,6 +171,8 @@ void StreamThroughLibusb(benchmark::State& state) {
         const double eventsCpu = RunSeconds(eventThread) - eventsBefore;
         const double senderIoctl = InIoctl().Of(senderThread) - senderIoctlBefore;
         const double eventsIoctl = InIoctl().Of(eventThread) - eventsIoctlBefore;
+        const long ioctls =
+            InIoctl().CallsOf(senderThread) + InIoctl().CallsOf(eventThread) - ioctlsBefore;
         const double mockCpu = RunSeconds(mock) - mockBefore;
         const double processCpu = bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
         const double loadAfter = bench::LoadAverage();
@@ -180,6 +193,9 @@ void StreamThroughLibusb(benchmark::State& state) {
         state.counters["program_core_pct"] = 100.0 * program / audioSeconds;
         state.counters["sender_in_ioctl_pct"] = 100.0 * senderIoctl / audioSeconds;
         state.counters["event_thread_in_ioctl_pct"] = 100.0 * eventsIoctl / audioSeconds;
+        state.counters["ioctls_per_audio_s"] = static_cast<double>(ioctls) / audioSeconds;
+        state.counters["us_per_ioctl"] =
+            ioctls > 0 ? 1e6 * (senderIoctl + eventsIoctl) / static_cast<double>(ioctls) : 0;
         state.counters["program_core_without_ioctl_pct"] =
             100.0 * (program - senderIoctl - eventsIoctl) / audioSeconds;
         state.counters["mock_core_pct"] = 100.0 * mockCpu / audioSeconds;
@@ -207,6 +223,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
     IoctlTimes& times = InIoctl();
     std::lock_guard lock(times.mutex);
     times.seconds[gettid()] += spent;
+    ++times.calls[gettid()];
     return result;
 }
 
