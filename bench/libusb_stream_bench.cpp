@@ -77,25 +77,24 @@ double RunSeconds(const std::set<pid_t>& threads) {
     return seconds;
 }
 
-// The CPU time each thread has spent inside ioctl calls, and how many it made, by thread id;
-// ioctl below adds to them.
+// The CPU time that threads spent inside ioctl calls, and how many they made.
+struct IoctlUse {
+    double seconds = 0;
+    long calls = 0;
+};
+
+// The ioctl use of every thread by its id; ioctl below adds to it.
 struct IoctlTimes {
     std::mutex mutex;
-    std::map<pid_t, double> seconds;
-    std::map<pid_t, long> calls;
+    std::map<pid_t, IoctlUse> threads;
 
-    double Of(const std::set<pid_t>& threads) {
+    IoctlUse Of(const std::set<pid_t>& these) {
         std::lock_guard lock(mutex);
-        double sum = 0;
-        for (pid_t thread : threads)
-            sum += seconds[thread];
-        return sum;
-    }
-    long CallsOf(const std::set<pid_t>& threads) {
-        std::lock_guard lock(mutex);
-        long sum = 0;
-        for (pid_t thread : threads)
-            sum += calls[thread];
+        IoctlUse sum;
+        for (pid_t thread : these) {
+            sum.seconds += threads[thread].seconds;
+            sum.calls += threads[thread].calls;
+        }
         return sum;
     }
 };
@@ -158,9 +157,8 @@ void StreamThroughLibusb(benchmark::State& state) {
         const double feederBefore = feederMeter.Seconds();
         const double senderBefore = sender.meter.Seconds();
         const std::set<pid_t> senderThread{sender.thread.load()};
-        const double senderIoctlBefore = InIoctl().Of(senderThread);
-        const double eventsIoctlBefore = InIoctl().Of(eventThread);
-        const long ioctlsBefore = InIoctl().CallsOf(senderThread) + InIoctl().CallsOf(eventThread);
+        const IoctlUse senderIoctlBefore = InIoctl().Of(senderThread);
+        const IoctlUse eventsIoctlBefore = InIoctl().Of(eventThread);
         const double eventsBefore = RunSeconds(eventThread);
         const double mockBefore = RunSeconds(mock);
         const double processBefore = bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -169,10 +167,12 @@ void StreamThroughLibusb(benchmark::State& state) {
         const double feederCpu = feederMeter.Seconds() - feederBefore;
         const double senderCpu = sender.meter.Seconds() - senderBefore;
         const double eventsCpu = RunSeconds(eventThread) - eventsBefore;
-        const double senderIoctl = InIoctl().Of(senderThread) - senderIoctlBefore;
-        const double eventsIoctl = InIoctl().Of(eventThread) - eventsIoctlBefore;
-        const long ioctls =
-            InIoctl().CallsOf(senderThread) + InIoctl().CallsOf(eventThread) - ioctlsBefore;
+        const IoctlUse senderIoctlAfter = InIoctl().Of(senderThread);
+        const IoctlUse eventsIoctlAfter = InIoctl().Of(eventThread);
+        const double senderIoctl = senderIoctlAfter.seconds - senderIoctlBefore.seconds;
+        const double eventsIoctl = eventsIoctlAfter.seconds - eventsIoctlBefore.seconds;
+        const long ioctls = senderIoctlAfter.calls - senderIoctlBefore.calls +
+                            eventsIoctlAfter.calls - eventsIoctlBefore.calls;
         const double mockCpu = RunSeconds(mock) - mockBefore;
         const double processCpu = bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
         const double loadAfter = bench::LoadAverage();
@@ -222,8 +222,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
     const double spent = bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
     IoctlTimes& times = InIoctl();
     std::lock_guard lock(times.mutex);
-    times.seconds[gettid()] += spent;
-    ++times.calls[gettid()];
+    IoctlUse& use = times.threads[gettid()];
+    use.seconds += spent;
+    ++use.calls;
     return result;
 }
 
