@@ -10,34 +10,13 @@
 #include "platform/termination_signals.h"
 #include "stream/playlist.h"
 #include "stream/sound_file.h"
+#include "stream/windowless_playlist_view.h"
 
 namespace velmor8::cli {
 namespace {
 
 constexpr int kPollMs = 10;
 constexpr std::array<std::string_view, 1> kFlags{"--force-2ch"};
-
-// The playlist window's side: no window; the rows are the command line's files, offered to
-// the playlist one at a time, and the selection is the tool's.
-class ToolPlaylistView final : public stream::PlaylistView {
-public:
-    void SetStatus(std::string_view) override {}
-    void ShowPlaying(bool) override {}
-    void ShowPaused(bool) override {}
-    void AppendRow(std::string_view) override {}
-    void SetRowText(int, std::string_view) override {}
-    void DeleteLastRow() override {}
-    std::optional<int> SelectedRow() const override { return m_selected; }
-    void SelectRow(int row) override { m_selected = row; }
-    void BringToTop() override {}
-    std::vector<std::string> ChooseAudioFiles() override { return std::exchange(m_offered, {}); }
-
-    void Offer(const std::string& path) { m_offered = {path}; }
-
-private:
-    std::vector<std::string> m_offered;
-    std::optional<int> m_selected;
-};
 
 }  // namespace
 
@@ -62,7 +41,7 @@ Outcome RunPlay(CommandContext& context) {
     stream::StreamState streams;
     stream::SharedValue forceTwoChannel{options.Flag("--force-2ch") ? 1 : 0};
     std::atomic<bool> trackEnded = false;
-    ToolPlaylistView view;
+    stream::WindowlessPlaylistView view;
     stream::Playlist playlist({streams, state, protocol, context.time, context.messages, view,
                                forceTwoChannel, [&trackEnded](int) { trackEnded = true; }});
     platform::TerminationSignals signals;

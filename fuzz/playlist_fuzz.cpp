@@ -14,31 +14,13 @@
 #include "sim/board_firmware.h"
 #include "sim/emulated_bus.h"
 #include "stream/playlist.h"
+#include "stream/windowless_playlist_view.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/recording_time_source.h"
 
 using namespace velmor8;
 
 namespace {
-
-// The playlist window: its open-file dialog returns the one track, and nothing is shown.
-class OneTrackView final : public stream::PlaylistView {
-public:
-    explicit OneTrackView(std::string path) : m_path(std::move(path)) {}
-    void SetStatus(std::string_view) override {}
-    void ShowPlaying(bool) override {}
-    void ShowPaused(bool) override {}
-    void AppendRow(std::string_view) override {}
-    void SetRowText(int, std::string_view) override {}
-    void DeleteLastRow() override {}
-    std::optional<int> SelectedRow() const override { return 0; }
-    void SelectRow(int) override {}
-    void BringToTop() override {}
-    std::vector<std::string> ChooseAudioFiles() override { return {m_path}; }
-
-private:
-    const std::string m_path;
-};
 
 struct PlayingWorld {
     PlayingWorld() {
@@ -61,7 +43,8 @@ struct PlayingWorld {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::WriteInputFile("track.wav", {data, size}).string();
     PlayingWorld world;
-    OneTrackView view(path);
+    stream::WindowlessPlaylistView view;
+    view.Offer(path);
     stream::SharedValue forceTwoChannel{static_cast<std::int32_t>(size % 2)};
     std::atomic<bool> ended = false;
     stream::Playlist playlist({world.state, world.control, world.protocol, world.time,
@@ -69,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     playlist.AddFiles();
     fuzz::Expect(playlist.Count() == 1, "a .wav file is listed whatever it holds");
+    view.SelectRow(0);
     playlist.PlaySelected();
     const bool played = playlist.Running();
     fuzz::Expect(played == world.messages.Texts().empty(),
