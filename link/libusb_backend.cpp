@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -115,6 +116,18 @@ DeviceDescriptorBytes WireBytes(const libusb_device_descriptor& d) {
             low(d.idVendor),  high(d.idVendor),    low(d.idProduct),  high(d.idProduct),
             low(d.bcdDevice), high(d.bcdDevice),   d.iManufacturer,   d.iProduct,
             d.iSerialNumber,  d.bNumConfigurations};
+}
+
+// A string descriptor in ASCII, read with libusb's synchronous request; empty when the device
+// does not give it.
+std::string ReadAsciiString(libusb_device_handle* handle, std::uint8_t index) {
+    std::array<unsigned char, 256> text{};
+    const int length =
+        libusb_get_string_descriptor_ascii(handle, index, text.data(), static_cast<int>(text.size()));
+    if (length <= 0) {
+        return {};
+    }
+    return std::string(text.begin(), text.begin() + length);
 }
 
 // The endpoints of interface 0, alternate setting 0, in descriptor order.
@@ -346,16 +359,7 @@ public:
     DeviceDescriptorBytes DeviceDescriptor() const override { return m_descriptor; }
 
     std::string ProductName() override {
-        if (m_productString == 0) {
-            return {};
-        }
-        std::array<unsigned char, 256> text{};
-        const int length = libusb_get_string_descriptor_ascii(
-            m_handle, m_productString, text.data(), static_cast<int>(text.size()));
-        if (length <= 0) {
-            return {};
-        }
-        return std::string(text.begin(), text.begin() + length);
+        return m_productString == 0 ? std::string{} : ReadAsciiString(m_handle, m_productString);
     }
 
     std::vector<EndpointDescriptor> Endpoints() const override { return m_endpoints; }
