@@ -122,8 +122,8 @@ DeviceDescriptorBytes WireBytes(const libusb_device_descriptor& d) {
 // does not give it.
 std::string ReadAsciiString(libusb_device_handle* handle, std::uint8_t index) {
     std::array<unsigned char, 256> text{};
-    const int length =
-        libusb_get_string_descriptor_ascii(handle, index, text.data(), static_cast<int>(text.size()));
+    const int length = libusb_get_string_descriptor_ascii(handle, index, text.data(),
+                                                          static_cast<int>(text.size()));
     if (length <= 0) {
         return {};
     }

@@ -30,8 +30,7 @@ inline std::set<pid_t> ThreadsOfThisProcess() {
 // The threads started since `before` was taken, and still running.
 inline std::set<pid_t> ThreadsStartedSince(const std::set<pid_t>& before) {
     std::set<pid_t> added;
-    std::ranges::set_difference(ThreadsOfThisProcess(), before,
-                                std::inserter(added, added.end()));
+    std::ranges::set_difference(ThreadsOfThisProcess(), before, std::inserter(added, added.end()));
     return added;
 }
 
