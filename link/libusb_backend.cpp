@@ -10,6 +10,7 @@
 #include "platform/thread_priority.h"
 
 #include <libusb.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -589,6 +590,7 @@ LibusbBackend::LibusbBackend() : m_state(std::make_unique<State>()) {
     state.RegisterHotplug();
     state.devices = FindOurDevices(state.context);
     state.eventThread = std::thread(&State::RunEvents, &state, PositionsOf(state.devices));
+    pthread_setname_np(state.eventThread.native_handle(), kUsbEventThreadName);
 }
 
 LibusbBackend::~LibusbBackend() {

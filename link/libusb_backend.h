@@ -9,6 +9,9 @@
 
 namespace velmor8::link {
 
+// The name of the backend's event thread, as ps, top and debuggers show it.
+inline constexpr const char* kUsbEventThreadName = "velmor8-usb";
+
 // Counts the attached devices that have one of the identities of our board's bridge, in bus
 // order, and opens them with interface 0 claimed; every other device, also one with the
 // bridge maker's vendor identifier, is neither counted, opened nor watched. One thread of its own

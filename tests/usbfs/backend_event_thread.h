@@ -4,16 +4,18 @@
 
 #include <set>
 
+#include "link/libusb_backend.h"
 #include "tests/support/process_threads.h"
 
 namespace velmor8::testing::usbfs {
 
 // Among the threads started since `before` (taken just before a LibusbBackend was made): the
-// backend's event thread, without the hotplug monitor that libusb starts for itself and
-// names "libusb_event". Waits nothing: the backend's constructor has started its thread.
+// backend's event thread, which the backend names before its constructor returns. (libusb's
+// own hotplug monitor names itself, but only once it runs.)
 inline std::set<pid_t> BackendEventThreadSince(const std::set<pid_t>& before) {
     std::set<pid_t> threads = ThreadsStartedSince(before);
-    std::erase_if(threads, [](pid_t thread) { return ThreadName(thread) == "libusb_event"; });
+    std::erase_if(threads,
+                  [](pid_t thread) { return ThreadName(thread) != link::kUsbEventThreadName; });
     return threads;
 }
 
