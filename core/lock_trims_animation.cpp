@@ -12,9 +12,8 @@ std::optional<LockTrimsAnimation> PlanLockTrimsAnimation(std::span<const int> po
     if (explicitTarget) {
         animation.target = *explicitTarget;
     } else {
-        if (positions.empty() ||
-            std::all_of(positions.begin(), positions.end(),
-                        [&](int p) { return p == positions.front(); })) {
+        if (positions.empty() || std::all_of(positions.begin(), positions.end(),
+                                             [&](int p) { return p == positions.front(); })) {
             return std::nullopt;
         }
         const int sum = std::accumulate(positions.begin(), positions.end(), 0);
@@ -34,8 +33,8 @@ std::optional<LockTrimsAnimation> PlanLockTrimsAnimation(std::span<const int> po
         const double c = std::cos(n / 30.0 * 3.14);
         std::vector<int> frame(positions.size());
         for (std::size_t k = 0; k < positions.size(); ++k) {
-            frame[k] = positions[k] + halfDistance[k] -
-                       static_cast<int>(std::trunc(halfDistance[k] * c));
+            frame[k] =
+                positions[k] + halfDistance[k] - static_cast<int>(std::trunc(halfDistance[k] * c));
         }
         animation.frames.push_back(std::move(frame));
     }

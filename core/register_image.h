@@ -27,6 +27,8 @@ struct ControlState {
 };
 
 // Registers 0 to 15 travel unless the chip is a VMD-B, which also has register 16.
-constexpr int RegistersSent(int chipType) { return chipType == kChipVmdB ? 17 : 16; }
+constexpr int RegistersSent(int chipType) {
+    return chipType == kChipVmdB ? 17 : 16;
+}
 
 }  // namespace velmor8::core

@@ -60,9 +60,11 @@ TransferHandle CUsbEndpoint::BeginTransfer(std::uint8_t* buffer, long length) {
 }
 
 bool CUsbEndpoint::WaitTransfer(TransferHandle& handle, int milliseconds) {
-    if (!handle.pending) return true;
+    if (!handle.pending)
+        return true;
     const bool ended = handle.pending->Wait(std::chrono::milliseconds(milliseconds));
-    if (ended) NoteOutcome(*handle.pending);
+    if (ended)
+        NoteOutcome(*handle.pending);
     return ended;
 }
 
@@ -94,9 +96,8 @@ CUsbControlEndpoint::CUsbControlEndpoint(UsbDeviceHandle& device)
 
 bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     SetupPacket setup;
-    setup.bmRequestType = static_cast<std::uint8_t>(static_cast<int>(Dir) << 7 |
-                                                    static_cast<int>(ReqType) << 5 |
-                                                    static_cast<int>(Target));
+    setup.bmRequestType = static_cast<std::uint8_t>(
+        static_cast<int>(Dir) << 7 | static_cast<int>(ReqType) << 5 | static_cast<int>(Target));
     setup.bRequest = ReqCode;
     setup.wValue = Value;
     setup.wIndex = Index;
@@ -105,17 +106,24 @@ bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
     return Await(*transfer, length);
 }
 
-CUsbDevice::CUsbDevice(UsbBackend& backend) : m_backend(backend) { Open(0); }
+CUsbDevice::CUsbDevice(UsbBackend& backend) : m_backend(backend) {
+    Open(0);
+}
 
-CUsbDevice::~CUsbDevice() { Close(); }
+CUsbDevice::~CUsbDevice() {
+    Close();
+}
 
-int CUsbDevice::GetDeviceCount() { return std::clamp(m_backend.DeviceCount(), 0, 255); }
+int CUsbDevice::GetDeviceCount() {
+    return std::clamp(m_backend.DeviceCount(), 0, 255);
+}
 
 bool CUsbDevice::Open(int index) {
     Close();
     m_lastFailure = OpenFailure{};
     m_handle = m_backend.Open(index, m_lastFailure);
-    if (!m_handle) return false;
+    if (!m_handle)
+        return false;
     m_lastFailure = OpenFailure{};
 
     m_control = std::make_unique<CUsbControlEndpoint>(*m_handle);
@@ -165,6 +173,8 @@ std::uint16_t CUsbDevice::ProductId() const {
     return static_cast<std::uint16_t>(d[10] | d[11] << 8);
 }
 
-std::string CUsbDevice::GetDeviceName() { return m_handle ? m_handle->ProductName() : ""; }
+std::string CUsbDevice::GetDeviceName() {
+    return m_handle ? m_handle->ProductName() : "";
+}
 
 }  // namespace velmor8::link

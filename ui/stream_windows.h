@@ -8,8 +8,8 @@
 
 #include "core/stream_control.h"
 #include "stream/stream_state.h"
-#include "ui/tone_generator_dialog.h"
 #include "ui/playlist_dialog.h"
+#include "ui/tone_generator_dialog.h"
 
 namespace velmor8::ui {
 

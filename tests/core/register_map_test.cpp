@@ -17,7 +17,8 @@ TEST(RegisterMap, FieldsOfARegisterCoverDistinctBitsWithinTheByte) {
     }
     // Register 11 bits 6..5 carry no field; every other mapped register is fully covered.
     EXPECT_EQ(used[kModeControl2], 0x9F);
-    for (int reg : {8, 9, 10, 12, 13, 14, 15, 16}) EXPECT_EQ(used[reg], 0xFF) << reg;
+    for (int reg : {8, 9, 10, 12, 13, 14, 15, 16})
+        EXPECT_EQ(used[reg], 0xFF) << reg;
 }
 
 TEST(RegisterMap, WriteChangesOnlyTheFieldsBits) {
@@ -28,11 +29,11 @@ TEST(RegisterMap, WriteChangesOnlyTheFieldsBits) {
         int after;
     };
     const Case cases[] = {
-        {Field::SerialMode, 0xFF, 0, 0xCF},      {Field::SerialMode, 0x00, 2, 0x20},
-        {Field::DpllBandwidth, 0x95, 7, 0x9D},   {Field::MuteAll, 0x0E, 1, 0x0F},
-        {Field::SpdifSelect, 0x68, 1, 0xE8},     {Field::AutomuteThreshold, 0xE8, 5, 0x85},
-        {Field::NotchDelay, 0xE0, 31, 0xFF},     {Field::RampTime, 0x78, 3, 0x7B},
-        {Field::QuantizerQ57, 0xFF, 1, 0xF7},    {Field::ChannelPolarity, 0x12, 0x33, 0x33},
+        {Field::SerialMode, 0xFF, 0, 0xCF},    {Field::SerialMode, 0x00, 2, 0x20},
+        {Field::DpllBandwidth, 0x95, 7, 0x9D}, {Field::MuteAll, 0x0E, 1, 0x0F},
+        {Field::SpdifSelect, 0x68, 1, 0xE8},   {Field::AutomuteThreshold, 0xE8, 5, 0x85},
+        {Field::NotchDelay, 0xE0, 31, 0xFF},   {Field::RampTime, 0x78, 3, 0x7B},
+        {Field::QuantizerQ57, 0xFF, 1, 0xF7},  {Field::ChannelPolarity, 0x12, 0x33, 0x33},
     };
     for (const Case& c : cases) {
         RegisterImage image{};

@@ -27,13 +27,17 @@ TEST(StatusTexts, AutomuteTime) {
         const char* text;
     };
     const Case cases[] = {
-        {4, 96000, "Automute Time 85.32ms"},   {1, 96000, "Automute Time 341.29ms"},
-        {255, 96000, "Automute Time 1.34ms"},  {4, 44100, "Automute Time 185.74ms"},
-        {0, 96000, "Automute Time is Infinite"}, {0, 44100, "Automute Time is Infinite"},
+        {4, 96000, "Automute Time 85.32ms"},
+        {1, 96000, "Automute Time 341.29ms"},
+        {255, 96000, "Automute Time 1.34ms"},
+        {4, 44100, "Automute Time 185.74ms"},
+        {0, 96000, "Automute Time is Infinite"},
+        {0, 44100, "Automute Time is Infinite"},
         // A played file may claim any rate; 64 times this one does not fit in 32 bits.
         {4, 40000000, "Automute Time 0.20ms"},
     };
-    for (const Case& c : cases) EXPECT_EQ(AutomuteTimeText(c.n, c.n, c.rate), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(AutomuteTimeText(c.n, c.n, c.rate), c.text);
 }
 
 struct LineCase {
@@ -94,8 +98,8 @@ TEST(StatusTexts, ModeControlLinesByFieldValue) {
         RegisterImage image{};
         image[c.reg] = c.value;
         const auto text = ModeControlText(c.line, image);
-        SCOPED_TRACE(::testing::Message() << "line " << static_cast<int>(c.line) << " value "
-                                          << c.value);
+        SCOPED_TRACE(::testing::Message()
+                     << "line " << static_cast<int>(c.line) << " value " << c.value);
         if (c.text == nullptr) {
             EXPECT_FALSE(text.has_value());
         } else {

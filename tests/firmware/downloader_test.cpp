@@ -337,7 +337,8 @@ TEST(ProgrammingRunTest, ABridgeThatStopsAnsweringCostsOneGiveUpAndTheRunGoesOn)
             EXPECT_EQ(cells, before);
         }
         EXPECT_EQ(downloader->Rows()[1].state, RowState::Finished);
-        EXPECT_TRUE(std::equal(file.begin(), file.end(), world.bridges[1]->EepromContent().begin()));
+        EXPECT_TRUE(
+            std::equal(file.begin(), file.end(), world.bridges[1]->EepromContent().begin()));
     }
 }
 

@@ -30,9 +30,9 @@ struct WindowWorld {
 
     // Creates the window, which runs the whole start-up, and shows it.
     ui::CVelmor8Dlg& Open() {
-        window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
-            board.state, board.messages, board.time, board.bus, streams, startDirectory,
-            documents});
+        window = std::make_unique<ui::CVelmor8Dlg>(
+            ui::MainWindowContext{board.state, board.messages, board.time, board.bus, streams,
+                                  startDirectory, documents});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
