@@ -41,6 +41,10 @@ StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {
     const int rate = m_state.StreamSampleRate.Load();
     std::span<std::uint8_t> rest(block);
     while (!rest.empty()) {
+        if (m_budget.Take(1) == 0) {
+            FillWithSilentFrames(rest, rate);
+            break;
+        }
         const Frame first = FrameFor(NextEntry(settings->table), *settings);
         if (!DoublesBitPeriods(rate)) {
             rest = EncodeFrame(first, rate, rest);
@@ -53,7 +57,7 @@ StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {
         rest = EncodeFrame(second, rate, rest);
         firstByte = FirstBitPeriod(first);
     }
-    return Fill::More;
+    return m_budget.Spent() ? Fill::Last : Fill::More;
 }
 
 std::int32_t ToneFeeder::NextEntry(const ToneTable& table) {

@@ -8,12 +8,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/register_image.h"
 #include "core/time_source.h"
 #include "core/user_messages.h"
 #include "link/board_protocol.h"
+#include "stream/signal_feeder.h"
+#include "stream/signal_request.h"
 #include "stream/stream_engine.h"
 #include "stream/tone_feeder.h"
 #include "stream/tone_frequency_input.h"
@@ -51,6 +54,13 @@ struct ToneOpening {
     int rateIndex = kToneOpeningRateIndex;
     int frequency = kDefaultToneFrequency;  // from 20 Hz to half the rate
     ToneChannelSet channels = kAllToneChannelsSet;
+    // How many frames play before the stream ends by itself with its closing silence; none:
+    // until Close.
+    std::optional<std::int64_t> frames;
+    // A measurement signal that plays in place of the table's tone, one that SignalProblem
+    // passes at the rate on the channels. It is planned for the word length the register
+    // image holds and plays as it opened: the dialog's controls change the table's tone only.
+    std::optional<SignalRequest> signal;
 };
 
 struct ToneGeneratorContext {
@@ -94,6 +104,13 @@ public:
     const std::array<int, 8>& Frequencies() const { return m_frequency; }
     // The rate the clock was last programmed for.
     int ClockRate() const { return m_clockRate; }
+    // The measurement signal the stream plays, as planned; nothing for the table's tone.
+    const std::optional<SignalPlan>& Signal() const { return m_signal; }
+    // True once a stream limited to a number of frames has played them and ended.
+    bool Ended() const { return m_streams.FeederFinished.IsSet(); }
+    // The frames of the source sent to the board so far (all of them once it has ended): with
+    // a limit, exactly that many at the end.
+    std::int64_t FramesPlayed() const;
 
 private:
     int SelectedFrequency() const;
@@ -114,6 +131,9 @@ private:
     // Allocated once with the generator: the table is too large to sit anywhere else.
     std::unique_ptr<ToneSource> m_source;
     ToneFeeder m_feeder;
+    std::optional<SignalPlan> m_signal;
+    std::unique_ptr<SignalFeeder> m_signalFeeder;  // while a measurement signal plays
+    std::optional<std::int64_t> m_frameLimit;
     StreamEngine m_engine;
     bool m_streaming = false;
 
