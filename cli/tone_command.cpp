@@ -63,7 +63,7 @@ Outcome RunTone(CommandContext& context) {
     stream::ToneGenerator tone({streams, state, protocol, context.time, context.messages, view});
     // From here on Ctrl-C ends the tone as Close does; the stream's end goes out first.
     platform::TerminationSignals signals;
-    tone.Open(request->opening);
+    tone.Open(request->opening, request->measurement);
     // The generator's own register change (the DPLL's bandwidth) goes to the board now: the
     // tool sends no later block that would take it there.
     const bool sent = SendImage(session, context.messages);

@@ -349,8 +349,8 @@ std::optional<ToneRequest> ParseToneRequest(std::span<const std::string> argumen
     }
     request.opening.channels = SetOf(channels);
     if (const auto seconds = options.Value("--seconds")) {
-        request.opening.frames = FramesOf(*seconds, rate);
-        if (!request.opening.frames) {
+        request.measurement.frames = FramesOf(*seconds, rate);
+        if (!request.measurement.frames) {
             error = "--seconds " + *seconds +
                     ": a number of seconds above 0, at least one frame at " + std::to_string(rate) +
                     " Hz";
@@ -362,8 +362,8 @@ std::optional<ToneRequest> ParseToneRequest(std::span<const std::string> argumen
             return std::nullopt;
         return request;
     }
-    request.opening.signal = ParseSignal(options, rate, channels, error);
-    if (!request.opening.signal)
+    request.measurement.signal = ParseSignal(options, rate, channels, error);
+    if (!request.measurement.signal)
         return std::nullopt;
     return request;
 }

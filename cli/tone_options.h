@@ -12,10 +12,10 @@
 namespace velmor8::cli {
 
 struct ToneRequest {
-    // The rate, frequency, channels, frames and measurement signal.
-    stream::ToneOpening opening;
-    std::optional<int> wordBitsIndex;   // the bit-width list's entry; none: the board's
-    std::optional<int> alignmentIndex;  // the serial mode; none: the board's
+    stream::ToneOpening opening;          // rate, frequency, channels
+    stream::ToneMeasurement measurement;  // frames, measurement signal
+    std::optional<int> wordBitsIndex;     // the bit-width list's entry; none: the board's
+    std::optional<int> alignmentIndex;    // the serial mode; none: the board's
 };
 
 // The request, or nothing with the reason the command line cannot be taken.

@@ -43,7 +43,7 @@ ToneGenerator::~ToneGenerator() {
     m_engine.WaitUntilEnded();
 }
 
-void ToneGenerator::Open(const ToneOpening& opening) {
+void ToneGenerator::Open(const ToneOpening& opening, const ToneMeasurement& measurement) {
     m_channels = opening.channels;
     if (m_channels == kAllToneChannelsSet)
         m_view.ShowChannelLabel(kAllChannelsLabel);
@@ -74,15 +74,15 @@ void ToneGenerator::Open(const ToneOpening& opening) {
     m_frequency.fill(opening.frequency);
     RebuildToneTable();
 
-    m_frameLimit = opening.frames;
-    m_feeder.LimitFrames(opening.frames);
+    m_frameLimit = measurement.frames;
+    m_feeder.LimitFrames(measurement.frames);
     m_signal.reset();
     m_signalFeeder.reset();
-    if (opening.signal) {
-        m_signal = PlanSignal(*opening.signal, m_clockRate,
+    if (measurement.signal) {
+        m_signal = PlanSignal(*measurement.signal, m_clockRate,
                               kToneWordBits[static_cast<std::size_t>(m_wordBitsIndex)], m_channels);
         m_signalFeeder =
-            std::make_unique<SignalFeeder>(*m_signal, m_alignmentIndex, opening.frames);
+            std::make_unique<SignalFeeder>(*m_signal, m_alignmentIndex, measurement.frames);
     }
     StreamFeeder& feeder = m_signalFeeder ? static_cast<StreamFeeder&>(*m_signalFeeder) : m_feeder;
     m_streaming = true;

@@ -54,12 +54,15 @@ struct ToneOpening {
     int rateIndex = kToneOpeningRateIndex;
     int frequency = kDefaultToneFrequency;  // from 20 Hz to half the rate
     ToneChannelSet channels = kAllToneChannelsSet;
-    // How many frames play before the stream ends by itself with its closing silence; none:
-    // until Close.
+};
+
+// What a caller without the dialog may ask for besides: how many frames play before the
+// stream ends by itself with its closing silence (none: until Close), and a measurement signal
+// in place of the table's tone, one that SignalProblem passes at the rate on the channels. The
+// signal is planned for the word length the register image holds and plays as it opened: the
+// dialog's controls change the table's tone only.
+struct ToneMeasurement {
     std::optional<std::int64_t> frames;
-    // A measurement signal that plays in place of the table's tone, one that SignalProblem
-    // passes at the rate on the channels. It is planned for the word length the register
-    // image holds and plays as it opened: the dialog's controls change the table's tone only.
     std::optional<SignalRequest> signal;
 };
 
@@ -83,7 +86,7 @@ public:
     // Opens with the opening values and the lists set from the register image, programs the
     // clock when a board is there, and starts the stream. The board has its stream endpoint:
     // the main window checked it before it opened the generator.
-    void Open(const ToneOpening& opening = {});
+    void Open(const ToneOpening& opening = {}, const ToneMeasurement& measurement = {});
     // "Set" with the frequency box's text.
     void Set(std::string_view text);
     // A left click at a client point: the channel picker.
