@@ -7,8 +7,7 @@ namespace velmor8::stream {
 SignalFeeder::SignalFeeder(const SignalPlan& plan, int serialMode,
                            std::optional<std::int64_t> frames)
     : m_sampleRate(plan.sampleRate),
-      m_serialMode(serialMode),
-      m_wordBits(plan.wordBits),
+      m_alignShift(AlignmentShift(serialMode, plan.wordBits)),
       m_generator(plan),
       m_budget(frames),
       m_frames(FramesPerBlock(plan.sampleRate)) {}
@@ -19,7 +18,7 @@ StreamFeeder::Fill SignalFeeder::FillBlock(StreamBlock block) {
     std::span<std::uint8_t> rest(block);
     for (Frame& frame : frames) {
         for (std::int32_t& sample : frame)
-            sample = AlignToneSample(sample, m_serialMode, m_wordBits);
+            sample = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) >> m_alignShift);
         rest = EncodeFrame(frame, m_sampleRate, rest);
     }
     FillWithSilentFrames(rest, m_sampleRate);

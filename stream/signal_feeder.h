@@ -23,8 +23,8 @@ public:
 
 private:
     int m_sampleRate;
-    int m_serialMode;
-    int m_wordBits;
+    // The serial format's alignment as a shift right, zeros coming in at the top.
+    int m_alignShift;
     SignalGenerator m_generator;
     FrameBudget m_budget;
     std::vector<Frame> m_frames;  // one block's, made before they are encoded

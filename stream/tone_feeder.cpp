@@ -27,13 +27,8 @@ std::uint8_t FirstBitPeriod(const Frame& frame) {
 }  // namespace
 
 std::int32_t AlignToneSample(std::int32_t sample, int serialMode, int wordBits) {
-    auto bits = static_cast<std::uint32_t>(sample);
-    if (serialMode == kToneI2s) {
-        bits >>= 1;
-    } else if (serialMode == kToneRightJustified) {
-        bits >>= 32 - wordBits;
-    }
-    return static_cast<std::int32_t>(bits);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) >>
+                                     AlignmentShift(serialMode, wordBits));
 }
 
 StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {

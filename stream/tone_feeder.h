@@ -50,6 +50,12 @@ private:
 // justified puts the word's last bit in the half frame's last period, left justified sends
 // it as it is. Zeros come in at the top.
 std::int32_t AlignToneSample(std::int32_t sample, int serialMode, int wordBits);
+// How far AlignToneSample shifts the sample right.
+constexpr int AlignmentShift(int serialMode, int wordBits) {
+    if (serialMode == kToneI2s)
+        return 1;
+    return serialMode == kToneRightJustified ? 32 - wordBits : 0;
+}
 
 class ToneFeeder final : public StreamFeeder {
 public:
