@@ -395,9 +395,9 @@ std::string ToneOptionsUsage() {
            "      --bins N          the nearest whole number of cycles in N frames, for an\n"
            "                        N-point FFT (16 to 16777216); the frequency played is "
            "reported\n"
-           "      --multitone LIST  tones added together: F@DB,F@DB,... (DB below --level, 0 if\n"
-           "                        left out), or smpte (60 Hz and 7 kHz, 4:1) or ccif (19 and\n"
-           "                        20 kHz, 1:1), whose sum peaks at --level\n"
+           "      --multitone LIST  tones added together: F@DB,F@DB,... (each DB added to\n"
+           "                        --level, 0 if left out), or smpte (60 Hz and 7 kHz, 4:1) or\n"
+           "                        ccif (19 and 20 kHz, 1:1), whose sum peaks at --level\n"
            "      --jtest           the J-test: a quarter of the rate at -3 dBFS (samples at\n"
            "                        +-1/2 full scale) with the last bit toggled at a 192nd of it\n"
            "      --silence         zero samples, with the dither only if --dither tpdf\n";
