@@ -4,13 +4,17 @@
 // on its FFT bin, the multitones' levels, each channel's own tone and the J-test's words.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <regex>
+#include <thread>
 
 #include "stream/tone_feeder.h"
 #include "stream/tone_table.h"
@@ -112,6 +116,31 @@ TEST(ToneSignals, SecondsPlayExactlyTheRoundedFramesThenTheClosingSilence) {
             ASSERT_EQ(played.frames[f], expected(f)) << "frame " << f;
         EXPECT_TRUE(SilentFrom(played.frames, c.frames));
     }
+}
+
+TEST(ToneSignals, AnInterruptedToneReportsTheFramesThatPlayed) {
+    // The J-test has no zero word, so its end in the capture is where the silence begins.
+    ToolFolder folder;
+    const pid_t tool = folder.Start({"--simulate", "--json", "--capture=" + folder.Path().string(),
+                                     "tone", "--jtest", "--rate", "192k", "--seconds", "60"});
+    ASSERT_GT(tool, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(folder / "stream-001.wav") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(tool, SIGINT);
+    const ToolRun run = folder.Finish(tool);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject document = run.Document();
+    EXPECT_TRUE(document["interrupted"].toBool());
+    const std::vector<sim::Frame> frames = sim::testing::ReadWav(folder / "stream-001.wav").frames;
+    const auto played = static_cast<std::size_t>(
+        std::find(frames.begin(), frames.end(), sim::Frame{}) - frames.begin());
+    EXPECT_EQ(document["frames"].toInteger(), static_cast<qint64>(played));
+    EXPECT_GT(played, 0u);
+    EXPECT_LT(played, 60u * 192000u);
+    EXPECT_TRUE(SilentFrom(frames, played));
 }
 
 TEST(ToneSignals, LevelsPeakAtTheRoundedFullScaleTimesTheLevelToTheLastBit) {
