@@ -13,13 +13,6 @@ std::string Printed(const char* format, double value) {
     return text;
 }
 
-std::string HertzText(std::int64_t microhertz) {
-    if (microhertz % stream::kMicrohertzPerHertz == 0)
-        return std::to_string(microhertz / stream::kMicrohertzPerHertz) + " Hz";
-    return Printed("%.6f Hz", static_cast<double>(microhertz) /
-                                  static_cast<double>(stream::kMicrohertzPerHertz));
-}
-
 std::string ChannelsText(stream::ToneChannelSet channels) {
     std::string text;
     for (int k = 0; k < stream::kFrameSamples; ++k) {
@@ -45,8 +38,8 @@ std::string DitherText(const stream::SignalPlan& plan) {
 }
 
 std::string ToneText(const stream::SignalPlan& plan, const stream::PlannedTone& tone) {
-    std::string text =
-        HertzText(tone.askedMicrohertz) + " (" + Printed("%.6f", tone.playedHz) + " Hz played";
+    std::string text = stream::HertzText(tone.askedMicrohertz) + " (" +
+                       Printed("%.6f", tone.playedHz) + " Hz played";
     if (plan.frequencyRule == stream::FrequencyRule::Bins)
         text += ", " + std::to_string(tone.step.cycles * (plan.bins / tone.step.frames)) +
                 " cycles in " + std::to_string(plan.bins) + " frames";
@@ -100,7 +93,7 @@ std::string SignalText(const stream::SignalPlan& plan) {
         return "silence" + DitherText(plan);
     if (plan.kind == stream::SignalKind::JTest) {
         const stream::PlannedTone& tone = plan.tones.front();
-        return "J-test: " + HertzText(tone.askedMicrohertz) + " at " +
+        return "J-test: " + stream::HertzText(tone.askedMicrohertz) + " at " +
                Printed("%.2f", tone.levelDb) + " dBFS, the last bit toggled at " +
                Printed("%g", static_cast<double>(plan.sampleRate) / stream::kJTestTogglePeriod) +
                " Hz";

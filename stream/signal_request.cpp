@@ -14,17 +14,6 @@ namespace {
 // may come out an ulp or two above it.
 constexpr double kFullScaleSlack = 1e-9;
 
-std::string Hertz(std::int64_t microhertz) {
-    char text[40];
-    if (microhertz % kMicrohertzPerHertz == 0)
-        std::snprintf(text, sizeof text, "%lld Hz",
-                      static_cast<long long>(microhertz / kMicrohertzPerHertz));
-    else
-        std::snprintf(text, sizeof text, "%.6f Hz",
-                      static_cast<double>(microhertz) / kMicrohertzPerHertz);
-    return text;
-}
-
 std::string Decibels(double level) {
     char text[32];
     std::snprintf(text, sizeof text, "%+.2f dBFS", level);
@@ -38,10 +27,10 @@ std::string ToneProblem(const SignalRequest& request, const SignalTone& tone, in
     const std::int64_t lowest = kLowestToneFrequency * kMicrohertzPerHertz;
     const std::int64_t highest = static_cast<std::int64_t>(sampleRate / 2) * kMicrohertzPerHertz;
     if (tone.microhertz < lowest || tone.microhertz > highest)
-        return Hertz(tone.microhertz) + " is outside 20 Hz to half the rate, " +
+        return HertzText(tone.microhertz) + " is outside 20 Hz to half the rate, " +
                std::to_string(sampleRate / 2) + " Hz";
     if (request.frequencyRule == FrequencyRule::Table && tone.microhertz % kMicrohertzPerHertz != 0)
-        return Hertz(tone.microhertz) +
+        return HertzText(tone.microhertz) +
                ": a fraction of a hertz plays only at the exact frequency or on a bin";
     const double level = request.levelDb + tone.levelDb;
     if (!(level <= 0.0 && level >= kLowestSignalLevelDb))
@@ -49,13 +38,24 @@ std::string ToneProblem(const SignalRequest& request, const SignalTone& tone, in
     if (request.frequencyRule == FrequencyRule::Bins) {
         const std::int64_t cycles = NearestWholeCycles(tone.microhertz, sampleRate, request.bins);
         if (cycles == 0 || 2 * cycles > request.bins)
-            return Hertz(tone.microhertz) + " has no whole number of cycles in " +
+            return HertzText(tone.microhertz) + " has no whole number of cycles in " +
                    std::to_string(request.bins) + " frames below half the rate";
     }
     return {};
 }
 
 }  // namespace
+
+std::string HertzText(std::int64_t microhertz) {
+    char text[40];
+    if (microhertz % kMicrohertzPerHertz == 0)
+        std::snprintf(text, sizeof text, "%lld Hz",
+                      static_cast<long long>(microhertz / kMicrohertzPerHertz));
+    else
+        std::snprintf(text, sizeof text, "%.6f Hz",
+                      static_cast<double>(microhertz) / kMicrohertzPerHertz);
+    return text;
+}
 
 std::optional<std::vector<SignalTone>> NamedTwinTones(std::string_view name) {
     const auto share = [](double fraction) { return 20.0 * std::log10(fraction); };

@@ -56,6 +56,9 @@ struct SignalRequest {
     std::uint64_t seed = 0;  // the dither's
 };
 
+// "997 Hz", or "997.300000 Hz" for a frequency that is no whole number of hertz.
+std::string HertzText(std::int64_t microhertz);
+
 // The twin tones of the intermodulation standards, their sum at full scale: "smpte" is 60 Hz
 // and 7 kHz at four to one, "ccif" 19 and 20 kHz at one to one. Nothing for another name.
 std::optional<std::vector<SignalTone>> NamedTwinTones(std::string_view name);
