@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/tone_options.h"
 #include "core/register_map.h"
 
 namespace velmor8::cli {
@@ -96,16 +97,11 @@ std::string UsageText() {
            "                        the window's \"Default\", \"Default 2-Ch\" and \"DSD "
            "Defaults\";\n"
            "                        muted DACs stay muted\n"
-           "  tone [OPTIONS]        the tone generator's full-scale cosine, until the time is up\n"
-           "                        or Ctrl-C (which ends it as the window's Close does):\n"
-           "      --hz F            20 Hz to half the rate; \"1k\" is 1000 (default 1000)\n"
-           "      --rate R          44100, 48000, 88200, 96000, 176400 or 192000 Hz, also as\n"
-           "                        44.1k and the like (default 96000)\n"
-           "      --bits B          word length 16, 20 or 24 (default: the board's)\n"
-           "      --align A         serial format I2S, LJ or RJ (default: the board's)\n"
-           "      --channels LIST   comma-separated channels, 1 to 8 or by speaker: AL AR FL FR\n"
-           "                        C SUB RL RR (channels 1 to 8 in that order), or all (default)\n"
-           "      --seconds S       how long to play (default: until Ctrl-C)\n"
+           "  tone [OPTIONS]        the tone generator's cosine or a measurement signal, until "
+           "the\n"
+           "                        time is up or Ctrl-C (which ends it as the window's Close "
+           "does):\n" +
+           ToneOptionsUsage() +
            "  play FILE... [--force-2ch]\n"
            "                        WAV files one after another, each to its last frame; a file\n"
            "                        that cannot play is reported and skipped; Ctrl-C stops the\n"

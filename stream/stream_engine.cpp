@@ -25,6 +25,7 @@ void StreamEngine::Start(StreamFeeder& feeder, SharedValue& running, link::CUsbE
     m_state.FillingEnded.Store(kStillFilling);
     m_state.WriteIndex.Store(0);
     m_state.ReadIndex.Store(0);
+    m_state.BlocksSent.Store(0);
     running.Set(true);
     m_feeder = std::thread([this, &feeder, &running] {
         platform::SetCurrentThreadPriority(platform::ThreadPriority::HighestNormal);

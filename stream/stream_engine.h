@@ -24,7 +24,8 @@ public:
 
     // Starts a stream once the previous one has ended (FeederFinished set) and the caller has
     // set StreamSampleRate and programmed the clock. It clears FeederFinished, SenderFinished
-    // and StreamGo, puts both indices at 0 and sets `running` before any thread starts, so a
+    // and StreamGo, puts both indices and BlocksSent at 0 and sets `running` before any thread
+    // starts, so a
     // stop that follows at once still finds the stream running and waits for its end; then
     // it starts the feeder, then the sender. The feeder, the flag and the endpoint must stay
     // valid, and the endpoint open, until FeederFinished is set.

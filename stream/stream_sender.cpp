@@ -65,6 +65,7 @@ private:
                                                         static_cast<long>(kStreamBlockBytes));
         m_slots[slot].inFlight = true;
         ++m_queued;
+        m_state.BlocksSent.Store(m_queued);
     }
 
     // Whether the slot just finished gets the next block. While streaming, a block the

@@ -83,6 +83,10 @@ struct StreamState {
     // A FillingEnd. Written by the feeder once its last block is in the ring (WriteIndex
     // stays as it is from then on) and reset by the starter; read by the sender.
     SharedValue FillingEnded{kStoppedAfterRingFull};
+    // The source's blocks the sender has begun to send in this stream (the closing silence is
+    // not one of them); every one of them plays unless the board goes away. Written by the
+    // sender and reset by the starter; read by whoever reports what a stream played.
+    SharedValue BlocksSent{0};
     // Set by the sender as the last thing it does, cleared by the starter; read by the feeder,
     // which ends only after it.
     SharedValue SenderFinished{1};

@@ -27,13 +27,8 @@ std::uint8_t FirstBitPeriod(const Frame& frame) {
 }  // namespace
 
 std::int32_t AlignToneSample(std::int32_t sample, int serialMode, int wordBits) {
-    auto bits = static_cast<std::uint32_t>(sample);
-    if (serialMode == kToneI2s) {
-        bits >>= 1;
-    } else if (serialMode == kToneRightJustified) {
-        bits >>= 32 - wordBits;
-    }
-    return static_cast<std::int32_t>(bits);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) >>
+                                     AlignmentShift(serialMode, wordBits));
 }
 
 StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {
@@ -41,6 +36,10 @@ StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {
     const int rate = m_state.StreamSampleRate.Load();
     std::span<std::uint8_t> rest(block);
     while (!rest.empty()) {
+        if (m_budget.Take(1) == 0) {
+            FillWithSilentFrames(rest, rate);
+            break;
+        }
         const Frame first = FrameFor(NextEntry(settings->table), *settings);
         if (!DoublesBitPeriods(rate)) {
             rest = EncodeFrame(first, rate, rest);
@@ -53,7 +52,7 @@ StreamFeeder::Fill ToneFeeder::FillBlock(StreamBlock block) {
         rest = EncodeFrame(second, rate, rest);
         firstByte = FirstBitPeriod(first);
     }
-    return Fill::More;
+    return m_budget.Spent() ? Fill::Last : Fill::More;
 }
 
 std::int32_t ToneFeeder::NextEntry(const ToneTable& table) {

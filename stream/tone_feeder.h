@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
+#include "stream/frame_budget.h"
 #include "stream/stream_feeder.h"
 #include "stream/tone_channel_picker.h"
 #include "stream/tone_table.h"
@@ -48,13 +50,23 @@ private:
 // justified puts the word's last bit in the half frame's last period, left justified sends
 // it as it is. Zeros come in at the top.
 std::int32_t AlignToneSample(std::int32_t sample, int serialMode, int wordBits);
+// How far AlignToneSample shifts the sample right.
+constexpr int AlignmentShift(int serialMode, int wordBits) {
+    if (serialMode == kToneI2s)
+        return 1;
+    return serialMode == kToneRightJustified ? 32 - wordBits : 0;
+}
 
 class ToneFeeder final : public StreamFeeder {
 public:
     // The rate is read from the state, under the source's hold.
     ToneFeeder(const StreamState& state, ToneSource& source) : m_state(state), m_source(source) {}
 
-    // A tone never ends by itself: every block is full and more follow.
+    // For the next stream, before it starts: how many frames it plays before it ends by
+    // itself; none, and it plays until it is stopped.
+    void LimitFrames(std::optional<std::int64_t> frames) { m_budget = FrameBudget(frames); }
+
+    // More, until the frames it was limited to are in the ring: Last for that block.
     Fill FillBlock(StreamBlock block) override;
     // The tone has nothing to close.
     void Finish() override {}
@@ -66,6 +78,7 @@ private:
     ToneSource& m_source;
     // The next table entry; it carries on through a rebuild of the table.
     int m_position = 0;
+    FrameBudget m_budget;
 };
 
 }  // namespace velmor8::stream

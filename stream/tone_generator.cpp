@@ -1,5 +1,6 @@
 #include "stream/tone_generator.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -42,7 +43,7 @@ ToneGenerator::~ToneGenerator() {
     m_engine.WaitUntilEnded();
 }
 
-void ToneGenerator::Open(const ToneOpening& opening) {
+void ToneGenerator::Open(const ToneOpening& opening, const ToneMeasurement& measurement) {
     m_channels = opening.channels;
     if (m_channels == kAllToneChannelsSet)
         m_view.ShowChannelLabel(kAllChannelsLabel);
@@ -73,8 +74,19 @@ void ToneGenerator::Open(const ToneOpening& opening) {
     m_frequency.fill(opening.frequency);
     RebuildToneTable();
 
+    m_frameLimit = measurement.frames;
+    m_feeder.LimitFrames(measurement.frames);
+    m_signal.reset();
+    m_signalFeeder.reset();
+    if (measurement.signal) {
+        m_signal = PlanSignal(*measurement.signal, m_clockRate,
+                              kToneWordBits[static_cast<std::size_t>(m_wordBitsIndex)], m_channels);
+        m_signalFeeder =
+            std::make_unique<SignalFeeder>(*m_signal, m_alignmentIndex, measurement.frames);
+    }
+    StreamFeeder& feeder = m_signalFeeder ? static_cast<StreamFeeder&>(*m_signalFeeder) : m_feeder;
     m_streaming = true;
-    m_engine.Start(m_feeder, m_streams.ToneRunning, *m_protocol.Endpoints().stream);
+    m_engine.Start(feeder, m_streams.ToneRunning, *m_protocol.Endpoints().stream);
 }
 
 void ToneGenerator::Set(std::string_view text) {
@@ -154,6 +166,13 @@ void ToneGenerator::Close() {
     m_engine.WaitUntilEnded();
     m_streaming = false;
     m_view.EnableFirmwareButton();
+}
+
+std::int64_t ToneGenerator::FramesPlayed() const {
+    const std::int64_t sent =
+        std::int64_t{m_streams.BlocksSent.Load()} *
+        static_cast<std::int64_t>(FramesPerBlock(m_streams.StreamSampleRate.Load()));
+    return m_frameLimit ? std::min(*m_frameLimit, sent) : sent;
 }
 
 int ToneGenerator::ToneChannel() const {

@@ -8,12 +8,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/register_image.h"
 #include "core/time_source.h"
 #include "core/user_messages.h"
 #include "link/board_protocol.h"
+#include "stream/signal_feeder.h"
+#include "stream/signal_request.h"
 #include "stream/stream_engine.h"
 #include "stream/tone_feeder.h"
 #include "stream/tone_frequency_input.h"
@@ -53,6 +56,16 @@ struct ToneOpening {
     ToneChannelSet channels = kAllToneChannelsSet;
 };
 
+// What a caller without the dialog may ask for besides: how many frames play before the
+// stream ends by itself with its closing silence (none: until Close), and a measurement signal
+// in place of the table's tone, one that SignalProblem passes at the rate on the channels. The
+// signal is planned for the word length the register image holds and plays as it opened: the
+// dialog's controls change the table's tone only.
+struct ToneMeasurement {
+    std::optional<std::int64_t> frames;
+    std::optional<SignalRequest> signal;
+};
+
 struct ToneGeneratorContext {
     StreamState& streams;
     core::ControlState& control;
@@ -73,7 +86,7 @@ public:
     // Opens with the opening values and the lists set from the register image, programs the
     // clock when a board is there, and starts the stream. The board has its stream endpoint:
     // the main window checked it before it opened the generator.
-    void Open(const ToneOpening& opening = {});
+    void Open(const ToneOpening& opening = {}, const ToneMeasurement& measurement = {});
     // "Set" with the frequency box's text.
     void Set(std::string_view text);
     // A left click at a client point: the channel picker.
@@ -94,6 +107,13 @@ public:
     const std::array<int, 8>& Frequencies() const { return m_frequency; }
     // The rate the clock was last programmed for.
     int ClockRate() const { return m_clockRate; }
+    // The measurement signal the stream plays, as planned; nothing for the table's tone.
+    const std::optional<SignalPlan>& Signal() const { return m_signal; }
+    // True once a stream limited to a number of frames has played them and ended.
+    bool Ended() const { return m_streams.FeederFinished.IsSet(); }
+    // The frames of the source sent to the board so far (all of them once it has ended): with
+    // a limit, exactly that many at the end.
+    std::int64_t FramesPlayed() const;
 
 private:
     int SelectedFrequency() const;
@@ -114,6 +134,9 @@ private:
     // Allocated once with the generator: the table is too large to sit anywhere else.
     std::unique_ptr<ToneSource> m_source;
     ToneFeeder m_feeder;
+    std::optional<SignalPlan> m_signal;
+    std::unique_ptr<SignalFeeder> m_signalFeeder;  // while a measurement signal plays
+    std::optional<std::int64_t> m_frameLimit;
     StreamEngine m_engine;
     bool m_streaming = false;
 

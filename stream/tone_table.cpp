@@ -5,12 +5,16 @@
 
 namespace velmor8::stream {
 
-void FillToneTable(ToneTable& table, int sampleRate, int frequency) {
+ToneTableShape ShapeToneTable(int sampleRate, int frequency) {
     // Entries per period, counted in the entries the feeder takes, not in frames.
     const double ratio =
         static_cast<double>(sampleRate) * ToneEntriesPerFrame(sampleRate) / frequency;
     const int periods = static_cast<int>(std::floor(kToneTableCapacity / ratio));
-    const int length = static_cast<int>(std::floor(periods * ratio));
+    return {static_cast<int>(std::floor(periods * ratio)), periods};
+}
+
+void FillToneTable(ToneTable& table, int sampleRate, int frequency) {
+    const auto [length, periods] = ShapeToneTable(sampleRate, frequency);
     const double step = static_cast<double>(length) / periods;
     for (int i = 0; i < length; ++i) {
         const double x = i / step;

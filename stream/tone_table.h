@@ -29,6 +29,14 @@ constexpr int ToneEntriesPerFrame(int sampleRate) {
     return DoublesBitPeriods(sampleRate) ? 2 : 1;
 }
 
+// The table's size for a frequency at a rate: as many whole periods as fit, and the entries
+// they take.
+struct ToneTableShape {
+    int length = 1;
+    int periods = 1;
+};
+ToneTableShape ShapeToneTable(int sampleRate, int frequency);
+
 // Fills the table with as many whole periods of the frequency as fit, for a stream at this
 // rate. The frequency is from 20 Hz up, so at least one period fits.
 void FillToneTable(ToneTable& table, int sampleRate, int frequency);

@@ -14,7 +14,6 @@
 #include "persist/config_file.h"
 #include "sim/stream_decoder.h"
 #include "stream/stream_format.h"
-#include "stream/stream_sender.h"
 #include "stream/tone_feeder.h"
 #include "stream/tone_table.h"
 #include "tests/cli/tool_runs.h"
@@ -271,7 +270,7 @@ std::size_t MatchedUpToSilence(const std::vector<sim::Frame>& frames, Expected e
     return matched;
 }
 
-TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForItsTimeAndEndsInSilence) {
+TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForExactlyItsTimeAndEndsInSilence) {
     struct Case {
         std::string rate;
         int hertz;
@@ -321,11 +320,9 @@ TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForItsTimeAndEndsInSilence)
         ASSERT_TRUE(capture.opened);
         EXPECT_EQ(capture.rateHz, rate);
         const std::size_t toneFrames = MatchedUpToSilence(capture.frames, expected);
-        // Whole blocks, at least the transfers in flight when the time was up (how many more
-        // depends on how fast this machine's emulated board plays), and the closing silence.
-        EXPECT_GE(document["seconds"].toDouble(), 0.4);
-        EXPECT_EQ(toneFrames % stream::FramesPerBlock(rate), 0u) << c.rate;
-        EXPECT_GE(toneFrames, stream::kSenderSlots * stream::FramesPerBlock(rate)) << c.rate;
+        // Exactly 0.4 s of frames, and the closing silence.
+        EXPECT_EQ(document["seconds"].toDouble(), 0.4);
+        EXPECT_EQ(toneFrames, static_cast<std::size_t>(rate * 4 / 10)) << c.rate;
         EXPECT_GE(capture.frames.size() - toneFrames, stream::FramesPerBlock(rate)) << c.rate;
         EXPECT_FALSE(std::filesystem::exists(folder / "stream-002.wav"));
     }

@@ -170,5 +170,40 @@ TEST(ToneFeeder, ATableRebuiltShorterStartsAgainFromItsFirstEntry) {
     EXPECT_EQ(FrameAt(block, 96000, 1)[0], 8 << 8);
 }
 
+TEST(ToneFeeder, ALimitedToneEndsAfterItsFramesWithTheRestOfTheBlockSilent) {
+    // Within the first block, on its last frame, and some way into a later one; at 48 kHz the
+    // frames keep their two entries each.
+    for (const int rate : {48000, 96000}) {
+        const std::size_t perBlock = FramesPerBlock(rate);
+        for (const std::size_t limit : {std::size_t{1}, perBlock, 2 * perBlock + 5}) {
+            SCOPED_TRACE(::testing::Message() << limit << " frames at " << rate);
+            ToneBench limited(rate, {kPositive, kNegative, 3 << 8}, kToneLeftJustified);
+            ToneBench endless(rate, {kPositive, kNegative, 3 << 8}, kToneLeftJustified);
+            limited.feeder.LimitFrames(static_cast<std::int64_t>(limit));
+            std::size_t frames = 0;
+            for (StreamFeeder::Fill fill = StreamFeeder::Fill::More;
+                 fill == StreamFeeder::Fill::More;) {
+                std::vector<std::uint8_t> block(kStreamBlockBytes);
+                fill = limited.feeder.FillBlock(StreamBlock(block));
+                const std::vector<std::uint8_t> expected = endless.FillOne();
+                const bool last = frames + perBlock >= limit;
+                ASSERT_EQ(fill, last ? StreamFeeder::Fill::Last : StreamFeeder::Fill::More);
+                for (std::size_t f = 0; f < perBlock; ++f, ++frames) {
+                    const std::size_t size = FrameBytes(rate);
+                    const auto bytes = std::span(block).subspan(f * size, size);
+                    if (frames < limit) {
+                        ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                                               expected.begin() + static_cast<long>(f * size)))
+                            << f;
+                    } else {
+                        ASSERT_EQ(ReferenceDecode(bytes, rate), Frame{}) << f;
+                    }
+                }
+            }
+            EXPECT_GE(frames, limit);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmor8::stream
