@@ -1,11 +1,12 @@
-// Writes the guide's register field reference, Help/eng/fields.html, into the folder given as
-// the only argument. Everything on the page comes from the program's own tables: the register
-// map, the status texts, the input settings pages, the main window's template, the presets
-// and the field notes. So a field that is added, moved or renamed shows here at the next
-// build, and a field without a note stops the build.
+// Writes the guide's register field reference, fields.html, into the folder given as the first
+// argument, with the guide's navigation bar read from the file given as the second. Everything on
+// the page comes from the program's own tables: the register map, the status texts, the input
+// settings pages, the main window's template, the presets and the field notes. So a field that is
+// added, moved or renamed shows here at the next build, and a field without a note stops the build.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -467,19 +468,15 @@ void RegisterTable(std::ostream& out) {
     out << "</table>\n";
 }
 
-std::string Page() {
+std::string Page(const std::string& navigation) {
     std::ostringstream out;
     out << R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8">
 <title>Register fields - Velmor8 user guide</title>
 <link rel="stylesheet" href="guide.css"></head>
 <body>
-<nav><a href="../../help.html">Contents</a> <a href="getting_started.html">Getting started</a>
-<a href="main_window.html">Main window</a> <a href="input_settings.html">Input settings</a>
-<a href="windows.html">Other windows</a> <a href="fields.html">Register fields</a>
-<a href="workflows.html">Workflows</a> <a href="troubleshooting.html">Troubleshooting</a>
-<a href="scripting.html">Scripting</a></nav>
-<main>
+)" << navigation
+        << R"(<main>
 <h1>Register fields</h1>
 <p>Every field of the DAC's 17 registers, under the name that <code>velmor8ctl set</code>
 takes (in any letter case), with the window's words for it, what it does, its values with the
@@ -506,7 +503,7 @@ values.</p>
     return out.str();
 }
 
-int Run(const std::filesystem::path& folder) {
+int Run(const std::filesystem::path& folder, const std::filesystem::path& navigationFile) {
     for (const FieldInfo& info : core::kRegisterMap) {
         if (!core::FindFieldNote(info.name)) {
             std::fprintf(stderr, "make_field_reference: %.*s has no note in core/field_notes\n",
@@ -514,11 +511,17 @@ int Run(const std::filesystem::path& folder) {
             return 1;
         }
     }
+    std::ifstream navigationIn(navigationFile, std::ios::binary);
+    const std::string navigation{std::istreambuf_iterator<char>(navigationIn), {}};
+    if (!navigationIn.is_open() || navigation.empty()) {
+        std::fprintf(stderr, "make_field_reference: cannot read %s\n", navigationFile.c_str());
+        return 1;
+    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path file = folder / "fields.html";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << Page();
+    out << Page(navigation);
     out.close();
     if (!out) {
         std::fprintf(stderr, "make_field_reference: cannot write %s\n", file.c_str());
@@ -531,9 +534,9 @@ int Run(const std::filesystem::path& folder) {
 }  // namespace velmor8::help
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_field_reference FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_field_reference FOLDER NAVIGATION_BAR\n");
         return 2;
     }
-    return velmor8::help::Run(argv[1]);
+    return velmor8::help::Run(argv[1], argv[2]);
 }

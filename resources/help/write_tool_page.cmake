@@ -1,8 +1,9 @@
 # Writes the guide's velmor8ctl page (PAGE): the tool's own --help, and the JSON documents
 # that a few commands write on a freshly powered emulated board, as the tool of this build
 # writes them. TOOL is the tool, WORK a folder for the files the commands use, FIRMWARE the
-# demo firmware file. cmake -DTOOL=... -DPAGE=... -DWORK=... -DFIRMWARE=... -P write_tool_page.cmake
-foreach(variable TOOL PAGE WORK FIRMWARE)
+# demo firmware file, NAV the guide's navigation bar.
+# cmake -DTOOL=... -DPAGE=... -DWORK=... -DFIRMWARE=... -DNAV=... -P write_tool_page.cmake
+foreach(variable TOOL PAGE WORK FIRMWARE NAV)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "write_tool_page.cmake needs -D${variable}=...")
   endif()
@@ -87,14 +88,13 @@ foreach(example IN LISTS examples)
                      "<p>${what}:</p>\n<pre>${document}</pre>\n")
 endforeach()
 
+file(READ ${NAV} nav)
 file(WRITE ${PAGE} "<!DOCTYPE html>
 <html lang=\"en\"><head><meta charset=\"utf-8\">
 <title>velmor8ctl reference - Velmor8 user guide</title>
 <link rel=\"stylesheet\" href=\"guide.css\"></head>
 <body>
-<nav><a href=\"../../help.html\">Contents</a> <a href=\"scripting.html\">Scripting</a>
-<a href=\"fields.html\">Register fields</a></nav>
-<main>
+${nav}<main>
 <h1>velmor8ctl reference</h1>
 <p>What the tool of this build says about itself, and what it writes. The build makes this
 page by running the tool, so it always matches the tool installed with it.
