@@ -81,9 +81,7 @@ constexpr std::array<FieldNote, 32> kNotes{{
     {"Dac4Source", "What DAC 4 plays: channel 4 or channel 2.",
      "Lets DAC 4 play channel 4 of the stream, or channel 2, which DAC 2 then plays too."},
     {"Dac3Source", "What DAC 3 plays: channel 3 or channel 1.",
-     "Lets DAC 3 play channel 3 of the stream, or channel 1, which DAC 1 then plays too. "
-     "\"Default 2-Ch\" turns all four DAC sources over, so that DACs 3, 4, 7 and 8 play "
-     "channels 1, 2, 5 and 6."},
+     "Lets DAC 3 play channel 3 of the stream, or channel 1, which DAC 1 then plays too."},
     {"Differential", "Pseudo or true differential operation.",
      "Selects pseudo differential or true differential operation."},
     {"IirBandwidth", "The bandwidth of the DAC's IIR filter: normal, 50k, 60k or 70k.",
@@ -98,9 +96,7 @@ constexpr std::array<FieldNote, 32> kNotes{{
      "Sets the quantizer titled \"Q57\" to a width of 6, 7, 8 or 9 bits."},
     {"QuantizerQ13", "The width of the quantizer titled Q13: 6 to 9 bits.",
      "Sets the quantizer titled \"Q13\" to a width of 6, 7, 8 or 9 bits."},
-    {"ChannelMapping", "Eight channels or two.",
-     "Sets the DAC to work with 8 channels or with 2. \"Default\" chooses 8, \"Default 2-Ch\" "
-     "and \"DSD Defaults\" choose 2."},
+    {"ChannelMapping", "Eight channels or two.", "Sets the DAC to work with 8 channels or with 2."},
     {"ProgStrap", "The programmable strap, from 0 (worst) to 7 (best dynamic range).",
      "Sets the programmable strap, from 0, which gives the worst dynamic range, to 7, which "
      "gives the best."},

@@ -131,7 +131,7 @@ constexpr MainWindowControl kMainWindowControls[] = {
     {Field::AutomuteThreshold, core::IDC_THRESHOLD_CAPTION, "slider"},
     {Field::AutomuteTime, core::IDC_TIME_CAPTION, "slider"},
     {Field::MuteAll, core::IDC_MUTE_DACS, "toggle"},
-    {Field::ChannelPolarity, core::kPolarityBoxIds[0], "toggles, one per channel"},
+    {Field::ChannelPolarity, core::kPolarityBoxIds[0], "toggles, one above each channel's slider"},
 };
 
 const char* ShownWhenWords(core::ShownWhen when) {
@@ -168,7 +168,8 @@ std::string WindowWords(const FieldInfo& info) {
         // The automute sliders stand over the mode-control lines, which their view hides.
         if (control.field == Field::AutomuteThreshold || control.field == Field::AutomuteTime)
             place += " of the automute view (" + ButtonWords(core::IDC_AUTOMUTE_CHANGE) + ")";
-        else if (const std::string_view group = GroupOf(control.captionId); !group.empty())
+        else if (const std::string_view group = GroupOf(control.captionId);
+                 !group.empty() && control.field != Field::ChannelPolarity)
             place += " under " + Quoted(group);
         places.push_back(place);
     }

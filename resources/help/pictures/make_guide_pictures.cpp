@@ -321,5 +321,6 @@ int main(int argc, char** argv) {
     qunsetenv("QT_SCALE_FACTOR");
     QApplication application(argc, argv);
     velmor8::ui::ApplyProgramLook();
-    return velmor8::help::Run(std::filesystem::absolute(argv[1]), argv[2]);
+    return velmor8::help::Run(std::filesystem::absolute(argv[1]),
+                              std::filesystem::absolute(argv[2]));
 }
