@@ -277,6 +277,18 @@ void VmdBPictures(PictureScript& script, GuideWorld& world) {
     InputSettingsPictures(script, world, 7, 7);
 }
 
+// The offscreen platform tells of every window feature it lacks, and Qt of the runtime folder
+// a build machine has no need for; the build's log keeps only what matters.
+void QuietOffscreenChatter(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtWarningMsg &&
+        (message.startsWith(QStringLiteral("This plugin does not support")) ||
+         message.startsWith(QStringLiteral("QStandardPaths:"))))
+        return;
+    std::fprintf(stderr, "%s\n",
+                 qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 int Run(const std::filesystem::path& folder, const std::filesystem::path& demoFirmware) {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
@@ -319,6 +331,7 @@ int main(int argc, char** argv) {
     // The same pictures on every machine: no screen of the build's, no scaling of its own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_SCALE_FACTOR");
+    qInstallMessageHandler(velmor8::help::QuietOffscreenChatter);
     QApplication application(argc, argv);
     velmor8::ui::ApplyProgramLook();
     return velmor8::help::Run(std::filesystem::absolute(argv[1]),
