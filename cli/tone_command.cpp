@@ -7,6 +7,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/numbers.h"
+#include "cli/register_changes.h"
 #include "cli/words.h"
 #include "core/status_texts.h"
 #include "core/stream_registers.h"
@@ -189,6 +190,7 @@ Outcome RunTone(CommandContext& context) {
 
     // As "Stream Tone": the serial input, with the word length and format asked for.
     core::ControlState& state = session.State();
+    const core::RegisterImage before = state.RegisterImage;
     core::PrepareImageForTone(state.RegisterImage);
     if (request->wordBitsIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialBits, *request->wordBitsIndex);
@@ -264,9 +266,12 @@ Outcome RunTone(CommandContext& context) {
     outcome.fields.Set("channels", std::move(channels));
     outcome.fields.Set("seconds", static_cast<double>(played) / 1000.0);
     outcome.fields.Set("interrupted", interrupted);
-    if (gone)
-        return outcome;
-    return WithBoardReport(context.console, session, std::move(outcome));
+    if (interrupted)
+        outcome.signal = signals.Received();
+    if (!gone)
+        outcome = WithBoardReport(context.console, session, std::move(outcome));
+    ReportStreamChanges(context.console, before, session.State(), outcome);
+    return outcome;
 }
 
 }  // namespace velmor8::cli

@@ -47,7 +47,7 @@ struct InProcess {
         std::istringstream in;
         Console console(out, err, in, true, false);
         Ran ran;
-        ran.status = static_cast<int>(RunCommand(parsed.invocation, bus, time, console));
+        ran.status = static_cast<int>(RunCommand(parsed.invocation, bus, time, console).status);
         ran.out = out.str();
         ran.err = err.str();
         ran.document = QJsonDocument::fromJson(QByteArray::fromStdString(ran.out)).object();
