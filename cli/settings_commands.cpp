@@ -81,7 +81,7 @@ Outcome RunLoad(CommandContext& context) {
     Outcome outcome;
     if (!SendImage(session, context.messages))
         outcome.status = ExitStatus::Failed;
-    context.console.Say("loaded " + path);
+    context.console.Say("loaded " + ShownPath(path, false));
     outcome.fields.Set("file", path);
     outcome.fields.Set("record", RecordJson(record));
     return WithBoardReport(context.console, session, std::move(outcome));
