@@ -36,7 +36,6 @@ Outcome WriteAssignments(CommandContext& context, const std::vector<Assignment>&
                                         "this board has a " + ChipName(session.Chip()));
         }
     }
-
     const core::RegisterImage before = session.State().RegisterImage;
     core::RegisterImage image = before;
     const std::vector<link::RegisterValue> values = ApplyAssignments(assignments, image);

@@ -109,7 +109,7 @@ Outcome RunFirmware(CommandContext& context) {
         return WrongCommandLine(context.console, "firmware takes a file name, not an empty one");
 
     firmware::FirmwareFile file;
-    std::string whyNot = WhyNotAReadableFile(path);
+    const std::string whyNot = WhyNotAReadableFile(path);
     const firmware::FirmwareCheck check = whyNot.empty() ? firmware::CheckFirmwareFile(path, &file)
                                                          : firmware::FirmwareCheck::CannotOpen;
     if (check != firmware::FirmwareCheck::Accepted) {
