@@ -90,6 +90,27 @@ ParsedAssignments ParseAssignments(std::span<const std::string> arguments) {
     return parsed;
 }
 
+std::vector<std::string> OverlapWarnings(const std::vector<Assignment>& assignments) {
+    const auto bits = [](const Assignment& assignment) {
+        return assignment.field ? core::Info(*assignment.field).Mask() : kLargestByte;
+    };
+    std::vector<std::string> warnings;
+    for (std::size_t later = 1; later < assignments.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            const Assignment& first = assignments[earlier];
+            const Assignment& second = assignments[later];
+            if (first.reg != second.reg || (bits(first) & bits(second)) == 0)
+                continue;
+            warnings.push_back(
+                first.text + " and " + second.text + " both set bits of " +
+                std::string(core::kRegisterNames[static_cast<std::size_t>(first.reg)]) +
+                " (register " + std::to_string(first.reg) + "); the later one, " + second.text +
+                ", wins where they meet");
+        }
+    }
+    return warnings;
+}
+
 std::vector<link::RegisterValue> ApplyAssignments(const std::vector<Assignment>& assignments,
                                                   core::RegisterImage& image) {
     std::vector<int> named;

@@ -27,6 +27,10 @@ struct ParsedAssignments {
 
 ParsedAssignments ParseAssignments(std::span<const std::string> arguments);
 
+// A warning for each two assignments that touch the same bits of a register: the later one
+// wins there, which the packet, sorted by register, does not show.
+std::vector<std::string> OverlapWarnings(const std::vector<Assignment>& assignments);
+
 // Carries the assignments out on the image, in the order given, and returns the registers
 // they named with their new values, in register order.
 std::vector<link::RegisterValue> ApplyAssignments(const std::vector<Assignment>& assignments,

@@ -7,6 +7,7 @@
 #include "cli/board_report.h"
 #include "cli/commands.h"
 #include "cli/numbers.h"
+#include "cli/register_changes.h"
 #include "cli/words.h"
 #include "core/control_values.h"
 #include "core/presets.h"
@@ -23,10 +24,16 @@ Outcome WriteAssignments(CommandContext& context, const std::vector<Assignment>&
         return *failed;
     for (const Assignment& assignment : assignments) {
         if (assignment.reg >= core::RegistersSent(session.Chip())) {
-            return WrongCommandLine(
-                context.console, assignment.text + ": register " + std::to_string(assignment.reg) +
-                                     " exists only on a VMD-B; this board has a " +
-                                     ChipName(session.Chip()));
+            const std::string registerName =
+                std::string(core::kRegisterNames[static_cast<std::size_t>(assignment.reg)]) +
+                " (register " + std::to_string(assignment.reg) + ")";
+            const std::string what = assignment.field
+                                         ? std::string(core::Info(*assignment.field).name) +
+                                               " is a field of " + registerName + ", which"
+                                         : registerName;
+            return WrongCommandLine(context.console,
+                                    assignment.text + ": " + what + " exists only on a VMD-B; " +
+                                        "this board has a " + ChipName(session.Chip()));
         }
     }
     const core::RegisterImage before = session.State().RegisterImage;
@@ -40,13 +47,8 @@ Outcome WriteAssignments(CommandContext& context, const std::vector<Assignment>&
     for (const link::RegisterValue& value : values) {
         const int was = before[static_cast<std::size_t>(value.index)] & 0xFF;
         const int now = session.State().RegisterImage[static_cast<std::size_t>(value.index)];
-        context.console.Say(RegisterLine(value.index, was) + "  ->  " + ValueText(now));
-        Json entry = Json::Object();
-        entry.Set("address", value.index);
-        entry.Set("name", std::string(core::kRegisterNames[static_cast<std::size_t>(value.index)]));
-        entry.Set("before", was);
-        entry.Set("after", now);
-        written.Push(std::move(entry));
+        context.console.Say(RegisterChangeLine(value.index, was, now));
+        written.Push(RegisterChangeJson(value.index, was, now));
     }
     outcome.fields.Set("written", std::move(written));
     return WithBoardReport(context.console, session, std::move(outcome));
@@ -74,6 +76,31 @@ std::string NearestVolumeSteps(int wanted, int channelOffset) {
     if (above != reachable.end())
         text += (text.empty() ? "" : " and ") + core::VolumeLabel(*above);
     return text;
+}
+
+// For a volume that some of the channels' sliders cannot give: the first such channel's
+// nearest steps, and the set command that writes the register byte for each of them anyway.
+// Empty when every channel's slider gives it.
+std::string UnreachableVolumeText(int wanted, const std::vector<int>& channels,
+                                  const core::ControlState& state) {
+    std::string text;
+    std::string assignments;
+    for (int k : channels) {
+        const int offset = state.ChannelOffset[static_cast<std::size_t>(k)];
+        if (core::TrimPositionFor(wanted, offset))
+            continue;
+        if (text.empty()) {
+            text = core::VolumeLabel(wanted) + " is no step of channel " + std::to_string(k + 1) +
+                   "'s slider, whose steps grow coarser toward the bottom; the nearest it gives "
+                   "are " +
+                   NearestVolumeSteps(wanted, offset);
+        }
+        assignments += " Volume" + std::to_string(k + 1) + "=" + std::to_string(wanted);
+    }
+    if (text.empty())
+        return text;
+    return text + ". To write " + core::VolumeLabel(wanted) +
+           " to the register anyway: velmor8ctl set" + assignments;
 }
 
 }  // namespace
@@ -111,6 +138,8 @@ Outcome RunSet(CommandContext& context) {
     const ParsedAssignments parsed = ParseAssignments(context.arguments);
     if (!parsed.error.empty())
         return WrongCommandLine(context.console, parsed.error);
+    for (const std::string& warning : OverlapWarnings(parsed.assignments))
+        context.console.Tell(warning);
     return WriteAssignments(context, parsed.assignments);
 }
 
@@ -155,17 +184,14 @@ Outcome RunVolume(CommandContext& context) {
     BoardSession session(context.usb, context.time, context.messages);
     if (auto failed = session.Open(context.console))
         return *failed;
+    if (const std::string unreachable = UnreachableVolumeText(wanted, channels, session.State());
+        !unreachable.empty())
+        return WrongCommandLine(context.console, unreachable);
     std::vector<link::RegisterValue> values;
     Json reported = Json::Array();
     for (int k : channels) {
         const int offset = session.State().ChannelOffset[static_cast<std::size_t>(k)];
         const std::optional<int> position = core::TrimPositionFor(wanted, offset);
-        if (!position) {
-            return WrongCommandLine(context.console,
-                                    core::VolumeLabel(wanted) + " is no step of channel " +
-                                        std::to_string(k + 1) + "'s slider; the nearest are " +
-                                        NearestVolumeSteps(wanted, offset));
-        }
         values.push_back({core::kVolume1 + k, wanted});
         context.console.Say("channel " + std::to_string(k + 1) + ": " + core::VolumeLabel(wanted) +
                             " (slider position " + std::to_string(*position) + ")");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/unprogrammed_bridges.h"
 #include "core/program_names.h"
 #include "platform/single_instance.h"
 #include "stream/streaming_check.h"
@@ -23,7 +24,8 @@ bool WindowRunning() {
 
 }  // namespace
 
-std::string NoBoardText(const link::SearchFindings& findings) {
+std::string NoBoardText(const link::SearchFindings& findings,
+                        const std::optional<std::string>& unprogrammedBridge) {
     if (findings.heldElsewhere > 0) {
         return WindowRunning()
                    ? "the board is held by another program: the Velmor8 window is running; "
@@ -35,7 +37,7 @@ std::string NoBoardText(const link::SearchFindings& findings) {
         return "the attached board runs old firmware, which must be upgraded first: "
                "velmor8ctl firmware FILE";
     }
-    return "no Velmor8 board is attached";
+    return unprogrammedBridge.value_or("no Velmor8 board is attached");
 }
 
 BoardSession::BoardSession(link::UsbBackend& usb, core::TimeSource& time, ConsoleMessages& messages)
@@ -55,7 +57,7 @@ std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
         const link::SearchFindings& findings = m_connection.LastSearch();
         // A board this user may not open has been told of already, with what to do.
         if (findings.denied == 0 || findings.heldElsewhere > 0)
-            console.Tell(NoBoardText(findings));
+            console.Tell(NoBoardText(findings, UnprogrammedBridgeText(*m_device)));
         return Outcome{ExitStatus::NoBoard};
     }
     // What the window's probe timer does, for as long as a late DAC may take.

@@ -65,8 +65,10 @@ private:
     link::BoardConnection m_connection;
 };
 
-// Why no board could be used, for the user: none attached, one with old firmware only, or
-// one held by another program (naming the window when it is running).
-std::string NoBoardText(const link::SearchFindings& findings);
+// Why no board could be used, for the user: none attached, one with old firmware only, one
+// held by another program (naming the window when it is running), or a bridge without board
+// firmware (UnprogrammedBridgeText).
+std::string NoBoardText(const link::SearchFindings& findings,
+                        const std::optional<std::string>& unprogrammedBridge);
 
 }  // namespace velmor8::cli

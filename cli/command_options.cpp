@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/command_line.h"
+
 namespace velmor8::cli {
 namespace {
 
@@ -30,6 +32,11 @@ CommandOptions ParseCommandOptions(std::span<const std::string> arguments,
     CommandOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument == kEndOfOptions) {
+            const std::span<const std::string> operands = arguments.subspan(i + 1);
+            options.others.insert(options.others.end(), operands.begin(), operands.end());
+            return options;
+        }
         if (!argument.starts_with("--")) {
             options.others.push_back(argument);
             continue;

@@ -1,4 +1,5 @@
-// A command's own options, "--name VALUE" or "--name=VALUE", and its other arguments.
+// A command's own options, "--name VALUE" or "--name=VALUE", and its other arguments; after
+// "--" every argument is one of the others.
 #pragma once
 
 #include <optional>

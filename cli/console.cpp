@@ -3,7 +3,35 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/signal_exit.h"
+
 namespace velmor8::cli {
+namespace {
+
+// The message with each run of line breaks, and the blanks around it, made one blank.
+std::string OneLine(std::string_view message) {
+    std::string line;
+    bool broken = false;
+    for (const char c : message) {
+        if (c == '\n' || c == '\r') {
+            broken = true;
+            continue;
+        }
+        if (broken) {
+            if (c == ' ')
+                continue;
+            while (line.ends_with(' '))
+                line.pop_back();
+            if (!line.empty())
+                line += ' ';
+            broken = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace
 
 Console::Console(std::ostream& out, std::ostream& err, std::istream& in, bool json, bool terminal)
     : m_out(out), m_err(err), m_in(in), m_json(json), m_terminal(terminal) {}
@@ -30,8 +58,8 @@ void Console::Tell(std::string_view message) {
         m_out << '\n' << std::flush;
         m_redrawn = false;
     }
-    m_told.emplace_back(message);
-    m_err << "velmor8ctl: " << message << '\n' << std::flush;
+    m_told.push_back(OneLine(message));
+    m_err << "velmor8ctl: " << m_told.back() << '\n' << std::flush;
 }
 
 void Console::Note(std::string_view text) {
@@ -57,7 +85,11 @@ void Console::Finish(std::string_view command, const Outcome& outcome) {
         return;
     Json document = Json::Object();
     document.Set("command", std::string(command));
-    document.Set("exit_status", static_cast<int>(outcome.status));
+    // Ended by a signal, the process has the status a shell reports for that.
+    document.Set("exit_status", outcome.signal != 0 ? platform::ShellStatusOfSignal(outcome.signal)
+                                                    : static_cast<int>(outcome.status));
+    if (outcome.signal != 0)
+        document.Set("ended_by_signal", platform::SignalName(outcome.signal));
     Json messages = Json::Array();
     for (const std::string& message : m_told)
         messages.Push(message);

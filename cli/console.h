@@ -24,6 +24,10 @@ enum class ExitStatus : int {
 struct Outcome {
     ExitStatus status = ExitStatus::Done;
     Json fields = Json::Object();
+    // The termination signal (SIGINT, SIGTERM, SIGHUP) that the command caught and closed its
+    // work for; once everything is closed the process ends by it instead of the status, so
+    // that a calling shell stops too. 0: none.
+    int signal = 0;
 };
 
 class Console {
@@ -39,7 +43,8 @@ public:
     // Redraws the current line of the human text (a progress bar); nothing in JSON mode or
     // when standard output is not a terminal.
     void Redraw(std::string_view line);
-    // A message for the user, on standard error in both modes; the JSON document lists them.
+    // A message for the user, on standard error in both modes, on one line (the window's
+    // texts for its message boxes hold line breaks); the JSON document lists them.
     void Tell(std::string_view message);
     const std::vector<std::string>& Told() const { return m_told; }
     // Text for the user that is no message of the command's own (the usage), on standard

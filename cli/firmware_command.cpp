@@ -7,6 +7,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/file_access.h"
 #include "firmware/downloader.h"
 #include "firmware/firmware_file.h"
 #include "platform/termination_signals.h"
@@ -104,11 +105,17 @@ Outcome RunFirmware(CommandContext& context) {
     if (options.others.size() != 1)
         return WrongCommandLine(context.console, "firmware takes one firmware file (.iic)");
     const std::string& path = options.others[0];
+    if (path.empty())
+        return WrongCommandLine(context.console, "firmware takes a file name, not an empty one");
 
     firmware::FirmwareFile file;
-    const firmware::FirmwareCheck check = firmware::CheckFirmwareFile(path, &file);
+    const std::string whyNot = WhyNotAReadableFile(path);
+    const firmware::FirmwareCheck check = whyNot.empty() ? firmware::CheckFirmwareFile(path, &file)
+                                                         : firmware::FirmwareCheck::CannotOpen;
     if (check != firmware::FirmwareCheck::Accepted) {
-        context.console.Tell(path + ": " + firmware::FirmwareCheckMessage(check));
+        context.console.Tell("cannot use " + path + ": " +
+                             (whyNot.empty() ? firmware::FirmwareCheckMessage(check) : whyNot) +
+                             "; name the board's firmware file (.iic)");
         return Outcome{ExitStatus::Failed};
     }
     const std::size_t bytes = file.bytes.size();
@@ -184,6 +191,8 @@ Outcome RunFirmware(CommandContext& context) {
     }
     if (anyFinished)
         context.console.Say("power-cycle each finished board to start its new firmware");
+    if (stopping)
+        outcome.signal = signals.Received();
     outcome.fields.Set("file", path);
     outcome.fields.Set("bytes", static_cast<std::int64_t>(bytes));
     outcome.fields.Set("bridges", std::move(bridges));

@@ -1,15 +1,17 @@
 // play: WAV files one after another, by the playlist's rules.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/play_files.h"
+#include "cli/register_changes.h"
 #include "core/stream_registers.h"
 #include "core/user_mute.h"
 #include "platform/termination_signals.h"
 #include "stream/playlist.h"
-#include "stream/sound_file.h"
 #include "stream/windowless_playlist_view.h"
 
 namespace velmor8::cli {
@@ -17,6 +19,49 @@ namespace {
 
 constexpr int kPollMs = 10;
 constexpr std::array<std::string_view, 1> kFlags{"--force-2ch"};
+constexpr const char* kInterruptedText = "interrupted";
+constexpr const char* kGoneText = "the board went away during the stream";
+
+Json FileJson(const PlayFile& file) {
+    Json json = Json::Object();
+    json.Set("file", file.path);
+    json.Set("played", file.played);
+    if (file.rate > 0) {
+        json.Set("rate", file.rate);
+        json.Set("channels", file.channels);
+    }
+    if (file.played) {
+        json.Set("frames", file.framesPlayed);
+        json.Set("frames_promised",
+                 file.framesPromised ? Json(*file.framesPromised) : Json(nullptr));
+    } else {
+        json.Set("reason", file.whyNot);
+    }
+    return json;
+}
+
+// What the user learns of each file once the stream has closed; false when not every file
+// played.
+bool ReportFiles(Console& console, std::vector<PlayFile>& files, Json& json) {
+    bool all = true;
+    for (const PlayFile& file : files) {
+        json.Push(FileJson(file));
+        all = all && file.played;
+        if (!file.played)
+            continue;
+        console.Say("played " + file.path + " (" + std::to_string(file.rate) + " Hz, " +
+                    std::to_string(file.channels) + " channels, " +
+                    std::to_string(file.framesPlayed) + " frames)");
+        // A file cut short (a copy that stopped, a header written before the data) plays what
+        // it holds; the user learns how much that was.
+        if (file.framesPromised && *file.framesPromised > file.framesPlayed) {
+            console.Tell(file.path + " ends early: " + std::to_string(file.framesPlayed) +
+                         " of the " + std::to_string(*file.framesPromised) +
+                         " frames its header promises played; the file may be incomplete");
+        }
+    }
+    return all;
+}
 
 }  // namespace
 
@@ -26,6 +71,22 @@ Outcome RunPlay(CommandContext& context) {
         return WrongCommandLine(context.console, options.error);
     if (options.others.empty())
         return WrongCommandLine(context.console, "play needs at least one file");
+    if (std::ranges::any_of(options.others, [](const std::string& path) { return path.empty(); }))
+        return WrongCommandLine(context.console, "play takes file names, not an empty one");
+
+    // Every file is opened and checked before the board is touched: what cannot play changes
+    // nothing there.
+    std::vector<PlayFile> files = OpenPlayFiles(options.others, context.console);
+    Outcome outcome;
+    if (std::ranges::none_of(files, [](const PlayFile& file) { return file.whyNot.empty(); })) {
+        context.console.Tell("none of the files can play; nothing was sent to the board");
+        outcome.status = ExitStatus::Failed;
+        Json json = Json::Array();
+        ReportFiles(context.console, files, json);
+        outcome.fields.Set("files", std::move(json));
+        outcome.fields.Set("interrupted", false);
+        return outcome;
+    }
 
     BoardSession session(context.usb, context.time, context.messages);
     if (auto failed = session.OpenForStreaming(context.console))
@@ -34,6 +95,7 @@ Outcome RunPlay(CommandContext& context) {
 
     // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
     core::ControlState& state = session.State();
+    const core::RegisterImage before = state.RegisterImage;
     core::PrepareImageForPlaylist(state.RegisterImage, core::UserMuted(state.RegisterImage));
     if (!SendImage(session, context.messages))
         return Outcome{ExitStatus::Failed};
@@ -46,71 +108,51 @@ Outcome RunPlay(CommandContext& context) {
                                forceTwoChannel, [&trackEnded](int) { trackEnded = true; }});
     platform::TerminationSignals signals;
 
-    // Every file goes into the list first: adding one while a track plays would pause it.
-    const std::vector<std::string>& paths = options.others;
-    std::vector<std::size_t> fileOfRow;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const int before = playlist.Count();
-        view.Offer(paths[i]);
-        playlist.AddFiles();
-        if (playlist.Count() > before)
-            fileOfRow.push_back(i);
-    }
-
-    // Each row once, in order. Starting one, the playlist passes over the rows after it whose
-    // rate the board cannot clock, telling the user of each, and plays the next it can.
-    std::vector<bool> played(paths.size());
     bool interrupted = false;
     bool gone = false;
-    for (int row = 0; row < playlist.Count() && !interrupted && !gone;) {
+    for (PlayFile& file : files) {
+        if (!file.sound)
+            continue;
+        if (interrupted || gone) {
+            file.whyNot = interrupted ? kInterruptedText : kGoneText;
+            file.sound.reset();
+            continue;
+        }
         trackEnded = false;
-        view.SelectRow(row);
-        playlist.PlaySelected();
-        const int current = playlist.CurrentTrack();
-        if (playlist.Running()) {
-            while (!trackEnded) {
-                interrupted = signals.TakeSignals();
-                gone = session.Device().Gone();
-                if (interrupted || gone)
-                    break;
-                context.time.SleepMs(kPollMs);
-            }
-            played[fileOfRow[static_cast<std::size_t>(current)]] = trackEnded;
+        playlist.PlayOpenedFile(std::move(file.sound));
+        while (playlist.Running() && !trackEnded) {
+            interrupted = signals.TakeSignals();
+            gone = session.Device().Gone();
+            if (interrupted || gone)
+                break;
+            context.time.SleepMs(kPollMs);
         }
-        row = current + 1;
+        file.played = trackEnded;
+        file.framesPlayed = playlist.FramesReadOfTrack();
+        if (!file.played)
+            file.whyNot = interrupted ? kInterruptedText
+                          : gone      ? kGoneText
+                                      : "its stream did not start";
     }
-
-    Outcome outcome;
-    Json files = Json::Array();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        Json file = Json::Object();
-        file.Set("file", paths[i]);
-        if (played[i]) {
-            context.console.Say("played " + paths[i]);
-            // The file's facts, for the report.
-            if (const auto facts = stream::SoundFile::Open(paths[i])) {
-                file.Set("rate", facts->SampleRate());
-                file.Set("channels", facts->Channels());
-                file.Set("frames", facts->Frames());
-            }
-        } else {
-            context.console.Tell("skipped " + paths[i]);
-            outcome.status = ExitStatus::Failed;
-        }
-        file.Set("played", bool{played[i]});
-        files.Push(std::move(file));
-    }
+    // The stream closes in order before anything is written: a hang-up may take the output.
     playlist.Close();
-    if (interrupted)
-        context.console.Tell("interrupted");
-    if (gone)
-        context.console.Tell("the board went away during the stream");
 
-    outcome.fields.Set("files", std::move(files));
-    outcome.fields.Set("interrupted", interrupted);
+    Json json = Json::Array();
+    if (!ReportFiles(context.console, files, json))
+        outcome.status = ExitStatus::Failed;
+    if (interrupted) {
+        context.console.Tell(kInterruptedText);
+        outcome.signal = signals.Received();
+    }
     if (gone)
-        return outcome;
-    return WithBoardReport(context.console, session, std::move(outcome));
+        context.console.Tell(kGoneText);
+
+    outcome.fields.Set("files", std::move(json));
+    outcome.fields.Set("interrupted", interrupted);
+    if (!gone)
+        outcome = WithBoardReport(context.console, session, std::move(outcome));
+    ReportStreamChanges(context.console, before, session.State(), outcome);
+    return outcome;
 }
 
 }  // namespace velmor8::cli

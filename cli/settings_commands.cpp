@@ -2,10 +2,11 @@
 // on the board.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "cli/board_report.h"
 #include "cli/commands.h"
+#include "cli/file_access.h"
+#include "cli/settings_files.h"
 #include "core/control_values.h"
 #include "core/lock_trims_animation.h"
 #include "core/status_texts.h"
@@ -50,15 +51,13 @@ Json RecordJson(const persist::ConfigRecord& record) {
 }  // namespace
 
 Outcome RunLoad(CommandContext& context) {
-    if (context.arguments.size() != 1)
-        return WrongCommandLine(context.console, "load takes one settings file");
+    if (context.arguments.size() != 1 || context.arguments[0].empty())
+        return WrongCommandLine(context.console,
+                                "load takes one settings file, or - for standard input");
     const std::string& path = context.arguments[0];
-    const persist::SettingsFile file = persist::ReadSettingsFile(path);
-    if (file.verdict != persist::SettingsFile::Verdict::Read) {
-        context.console.Tell("cannot load " + path + ": " +
-                             (file.verdict == persist::SettingsFile::Verdict::NotSettings
-                                  ? "it is not a Velmor8 settings file (" + file.reason + ")"
-                                  : file.reason));
+    const SettingsToLoad file = ReadSettingsToLoad(path);
+    if (!file.record) {
+        context.console.Tell(file.whyNot);
         return Outcome{ExitStatus::Failed};
     }
     BoardSession session(context.usb, context.time, context.messages);
@@ -69,7 +68,7 @@ Outcome RunLoad(CommandContext& context) {
     // trims come to their average, and the volume registers follow from the trims, muted or
     // not; the file's MuteAll is the user's mute.
     core::ControlState& state = session.State();
-    const persist::ConfigRecord& record = file.record;
+    const persist::ConfigRecord& record = *file.record;
     for (std::size_t i = 0; i < record.Registers.size(); ++i)
         state.RegisterImage[kStoredFirst + i] = record.Registers[i];
     state.TrimPosition = record.TrimPosition;
@@ -82,32 +81,34 @@ Outcome RunLoad(CommandContext& context) {
     Outcome outcome;
     if (!SendImage(session, context.messages))
         outcome.status = ExitStatus::Failed;
-    context.console.Say("loaded " + path);
+    context.console.Say("loaded " + ShownPath(path, false));
     outcome.fields.Set("file", path);
     outcome.fields.Set("record", RecordJson(record));
     return WithBoardReport(context.console, session, std::move(outcome));
 }
 
 Outcome RunSave(CommandContext& context) {
-    if (context.arguments.size() != 1)
-        return WrongCommandLine(context.console, "save takes one settings file");
+    if (context.arguments.size() != 1 || context.arguments[0].empty())
+        return WrongCommandLine(context.console,
+                                "save takes one settings file, or - for standard output");
     const std::string& path = context.arguments[0];
+    const bool toOutput = IsStandardOutput(path);
+    if (toOutput && context.console.JsonMode())
+        return WrongCommandLine(context.console,
+                                "with --json standard output holds the JSON document, not the "
+                                "settings file; name a file to save to");
+    // What the board does not hold (the window's notes and advanced mode, and register 16 on
+    // a chip without it) stays as a settings file already there has it.
+    const SaveTarget target = LookAtSaveTarget(path);
+    if (!target.whyNot.empty()) {
+        context.console.Tell(target.whyNot);
+        return Outcome{ExitStatus::Failed};
+    }
     BoardSession session(context.usb, context.time, context.messages);
     if (auto failed = session.Open(context.console))
         return *failed;
     const core::ControlState& state = session.State();
-
-    // What the board does not hold (the window's notes and advanced mode, and register 16 on
-    // a chip without it) stays as a settings file already there has it.
-    const persist::SettingsFile existing = persist::ReadSettingsFile(path);
-    const bool keep = existing.verdict == persist::SettingsFile::Verdict::Read;
-    std::error_code noStatus;
-    if (!keep && std::filesystem::exists(path, noStatus)) {
-        context.console.Tell(path +
-                             " is there and is not a Velmor8 settings file; it stays as it is");
-        return Outcome{ExitStatus::Failed};
-    }
-    persist::ConfigRecord record = keep ? existing.record : persist::ConfigRecord{};
+    persist::ConfigRecord record = target.existing.value_or(persist::ConfigRecord{});
     for (int k = 0; k < core::kChannelCount; ++k) {
         const auto at = static_cast<std::size_t>(k);
         record.TrimPosition[at] =
@@ -124,11 +125,13 @@ Outcome RunSave(CommandContext& context) {
     record.LockAllState = equal;
     record.GroupLock.fill(equal);
 
-    if (!persist::WriteSettingsFile(path, record)) {
-        context.console.Tell("cannot write " + path);
+    if (const std::string whyNot = WriteSavedRecord(path, target, record); !whyNot.empty()) {
+        context.console.Tell(whyNot);
         return Outcome{ExitStatus::Failed};
     }
-    context.console.Say("saved the board's state in " + path);
+    // Standard output holds the file itself.
+    if (!toOutput)
+        context.console.Say("saved the board's state in " + path);
     Outcome outcome;
     outcome.fields.Set("file", path);
     outcome.fields.Set("record", RecordJson(record));

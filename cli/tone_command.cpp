@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/register_changes.h"
 #include "cli/tone_options.h"
 #include "cli/tone_report.h"
 #include "core/stream_registers.h"
@@ -50,6 +51,7 @@ Outcome RunTone(CommandContext& context) {
 
     // As "Stream Tone": the serial input, with the word length and format asked for.
     core::ControlState& state = session.State();
+    const core::RegisterImage before = state.RegisterImage;
     core::PrepareImageForTone(state.RegisterImage);
     if (request->wordBitsIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialBits, *request->wordBitsIndex);
@@ -124,9 +126,12 @@ Outcome RunTone(CommandContext& context) {
     outcome.fields.Set("seconds", seconds);
     outcome.fields.Set("interrupted", interrupted);
     outcome.fields.Merge(SignalMembers(plan, table, frames));
-    if (gone)
-        return outcome;
-    return WithBoardReport(context.console, session, std::move(outcome));
+    if (interrupted)
+        outcome.signal = signals.Received();
+    if (!gone)
+        outcome = WithBoardReport(context.console, session, std::move(outcome));
+    ReportStreamChanges(context.console, before, session.State(), outcome);
+    return outcome;
 }
 
 }  // namespace velmor8::cli

@@ -8,9 +8,9 @@
 
 namespace velmor8::cli {
 
-// Runs the invocation's command on this bus; the exit status.
-ExitStatus RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
-                      Console& console);
+// Runs the invocation's command on this bus and writes its JSON document; its outcome.
+Outcome RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
+                   Console& console);
 
 // The whole program: the command line, help and version, the bus (the demo world or the
 // boards attached), the command.

@@ -92,15 +92,20 @@ SettingsFile ReadSettingsFile(const std::filesystem::path& path) {
         result.reason = "it cannot be opened for reading";
         return result;
     }
-    // One byte more than a record, to tell a longer file from one of exactly 36 bytes.
-    std::array<std::uint8_t, kConfigRecordSize + 1> bytes{};
+    std::array<std::uint8_t, kSettingsBytesToRead> bytes{};
     file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
     if (file.bad()) {
         result.reason = "it cannot be read";
         return result;
     }
+    return CheckSettingsBytes(
+        std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(file.gcount())));
+}
+
+SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes) {
+    SettingsFile result;
     result.verdict = SettingsFile::Verdict::NotSettings;
-    if (file.gcount() != static_cast<std::streamsize>(kConfigRecordSize)) {
+    if (bytes.size() != kConfigRecordSize) {
         result.reason = "a settings file is exactly 36 bytes long";
         return result;
     }

@@ -52,6 +52,10 @@ struct SettingsFile {
     std::string reason;  // why it was refused, for the user
 };
 SettingsFile ReadSettingsFile(const std::filesystem::path& file);
+// The same rule for bytes read elsewhere (standard input, a stream), of which a reader needs
+// no more than this many: one more than a record tells a longer file from a record.
+inline constexpr std::size_t kSettingsBytesToRead = kConfigRecordSize + 1;
+SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes);
 
 // Writes the record through a temporary file beside the target that replaces the old file
 // only once it is complete, so a failed write leaves the previous settings intact. Returns

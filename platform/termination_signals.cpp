@@ -12,12 +12,15 @@
 namespace velmor8::platform {
 namespace {
 
-constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
+constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
 // Written by the constructor and destructor, read by the signal handler on whichever thread
 // the signal lands.
 std::atomic<int> g_writeFd{-1};
+// Written by the constructor, read by the destructor: the handlers before ours, and which of
+// the signals we took over (not those that were ignored).
 struct sigaction g_previous[kSignals.size()];
+bool g_caught[kSignals.size()];
 
 void OnSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -48,13 +51,20 @@ TerminationSignals::TerminationSignals() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        g_caught[i] =
+            (g_previous[i].sa_flags & SA_SIGINFO) != 0 || g_previous[i].sa_handler != SIG_IGN;
+        if (g_caught[i])
+            sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        if (g_caught[i])
+            sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
     g_writeFd.store(-1);
     close(m_readFd);
     close(m_writeFd);
@@ -63,8 +73,11 @@ TerminationSignals::~TerminationSignals() {
 bool TerminationSignals::TakeSignals() {
     bool any = false;
     std::array<char, 64> bytes{};
-    while (read(m_readFd, bytes.data(), bytes.size()) > 0)
+    for (ssize_t count; (count = read(m_readFd, bytes.data(), bytes.size())) > 0;) {
         any = true;
+        if (m_received == 0)
+            m_received = bytes[0];
+    }
     return any;
 }
 

@@ -133,18 +133,26 @@ bool Playlist::OpenClockedTrack() {
 void Playlist::PlayCurrentTrack() {
     StopStream();
     m_context.view.SetStatus(kSettingClocksText);
-    if (!OpenClockedTrack())
-        return;
+    if (OpenClockedTrack())
+        StartTrack(std::move(m_openedTrack));
+}
+
+void Playlist::PlayOpenedFile(std::unique_ptr<SoundFile> file) {
+    StopStream();
+    m_context.view.SetStatus(kSettingClocksText);
+    StartTrack(std::move(file));
+}
+
+void Playlist::StartTrack(std::unique_ptr<SoundFile> track) {
     link::CUsbEndpoint* streamEndpoint = m_context.protocol.Endpoints().stream;
     if (streamEndpoint == nullptr) {
         // The board went away; its reconnection closes this window next.
-        m_openedTrack.reset();
         return;
     }
-    m_context.state.StreamSampleRate.Store(m_openedTrack->SampleRate());
+    m_context.state.StreamSampleRate.Store(track->SampleRate());
     if (m_context.protocol.Endpoints().command != nullptr) {
         ++m_holdingSequences;
-        m_context.protocol.SetBoardSampleRate(m_openedTrack->SampleRate());
+        m_context.protocol.SetBoardSampleRate(track->SampleRate());
     }
 
     ++m_stream;
@@ -153,10 +161,14 @@ void Playlist::PlayCurrentTrack() {
         ended = [report = m_context.trackEnded, stream = m_stream] { report(stream); };
     m_feeder = std::make_unique<PlaylistFeeder>(
         m_context.state, PlaylistSwitches{m_running, m_paused, m_context.forceTwoChannel},
-        std::move(m_openedTrack), std::move(ended));
+        std::move(track), std::move(ended));
     m_engine.Start(*m_feeder, m_running, *streamEndpoint);
     m_context.view.SetStatus(kStreamPlayingText);
     m_context.view.ShowPlaying(true);
+}
+
+std::int64_t Playlist::FramesReadOfTrack() const {
+    return m_feeder ? m_feeder->FramesRead() : 0;
 }
 
 void Playlist::WriteModeControl1() {

@@ -59,6 +59,11 @@ public:
     void TrackEnded(int stream);
     void PlaySelected();
     void PlayCurrentTrack();
+    // Plays a file that the caller has opened and checked (it has frames, at a rate the board
+    // clocks) as the current track plays: for a program that opens each of its files once,
+    // before it sends the board anything, so that a FIFO is read once and a file that cannot
+    // play changes nothing.
+    void PlayOpenedFile(std::unique_ptr<SoundFile> file);
     void StopStream();
     void TogglePause();
     void SetForceTwoChannel(bool on) { m_context.forceTwoChannel.Set(on); }
@@ -74,6 +79,9 @@ public:
     // How many stream stops and clock changes have run so far. Each holds the calling thread
     // for about a second, during which the window takes no input.
     int HoldingSequences() const { return m_holdingSequences; }
+    // The frames the last track started gave the stream from its file; once it has ended by
+    // itself, every one of them has reached the board.
+    std::int64_t FramesReadOfTrack() const;
 
 private:
     // Opens the current entry's file; false, with the user told why, when it cannot play.
@@ -82,6 +90,8 @@ private:
     // clock: the user is told, and the next entry becomes current. Past the last entry
     // nothing plays.
     bool OpenClockedTrack();
+    // Sets the board's clock for the track and starts its stream.
+    void StartTrack(std::unique_ptr<SoundFile> track);
     void SelectCurrent();
     void WriteModeControl1();
 

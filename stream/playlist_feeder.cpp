@@ -51,6 +51,7 @@ bool PlaylistFeeder::NextFrame() {
     std::copy_n(m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPosition), read,
                 m_fileFrame.begin());
     m_readPosition += read;
+    ++m_framesRead;
     const std::size_t kept = std::min(m_fileFrame.size(), m_frame.size());
     std::copy_n(m_fileFrame.begin(), kept, m_frame.begin());
     // Spreading may have filled these for the frame before; a file without them gives 0.
@@ -63,12 +64,15 @@ StreamFeeder::Fill PlaylistFeeder::FillBlock(StreamBlock block) {
     const int rate = m_state.StreamSampleRate.Load();
     std::span<std::uint8_t> rest(block);
     while (!rest.empty()) {
-        if (!m_switches.running.IsSet())
+        if (!m_switches.running.IsSet()) {
+            m_framesPublished.store(m_framesRead, std::memory_order_release);
             return Fill::Interrupted;
+        }
         if (!NextFrame())
             break;
         rest = EncodeFrame(m_frame, rate, rest);
     }
+    m_framesPublished.store(m_framesRead, std::memory_order_release);
     // Looking ahead at a full block's end tells a file that ends exactly there from one that
     // goes on, so that no block of nothing but padding follows the last one.
     if (rest.empty() && (m_switches.paused.IsSet() || SamplesLeft()))

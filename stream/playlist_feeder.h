@@ -5,6 +5,8 @@
 // that the file ends in is completed with silence, and it is the stream's last.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,6 +41,10 @@ public:
     // Closes the track and tells the playlist when it ended by itself.
     void Finish() override;
 
+    // The frames taken from the file so far (paused frames are none of them), as of the last
+    // block filled.
+    std::int64_t FramesRead() const { return m_framesPublished.load(std::memory_order_acquire); }
+
 private:
     // Reads the next frame into m_frame as the switches say; false at the end of the file.
     bool NextFrame();
@@ -60,6 +66,10 @@ private:
     std::size_t m_readPosition = 0;
     Frame m_frame{};
     bool m_ended = false;
+    // Counted on the feeder thread; published once a block for the playlist's thread, which
+    // reads it after the track's end.
+    std::int64_t m_framesRead = 0;
+    std::atomic<std::int64_t> m_framesPublished{0};
 };
 
 }  // namespace velmor8::stream

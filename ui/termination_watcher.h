@@ -1,6 +1,6 @@
-// SIGTERM and SIGINT close the main window the way its close request does: an orderly
+// SIGTERM, SIGINT and SIGHUP close the main window the way its close request does: an orderly
 // shutdown that stops any stream and saves the settings, as a desktop program should when
-// the session ends or the user presses Ctrl+C in its terminal.
+// the session ends, the user presses Ctrl+C in its terminal or that terminal goes away.
 #pragma once
 
 #include <QPointer>

@@ -47,7 +47,7 @@ struct InProcess {
         std::istringstream in;
         Console console(out, err, in, true, false);
         Ran ran;
-        ran.status = static_cast<int>(RunCommand(parsed.invocation, bus, time, console));
+        ran.status = static_cast<int>(RunCommand(parsed.invocation, bus, time, console).status);
         ran.out = out.str();
         ran.err = err.str();
         ran.document = QJsonDocument::fromJson(QByteArray::fromStdString(ran.out)).object();
@@ -125,7 +125,8 @@ TEST(Velmor8ctlSession, TheVolumeRuleTakesTheBoardsOffsets) {
     // With offset 4 nothing is above -2 dB.
     const Ran above = world.Run({"volume", "1", "-1"});
     EXPECT_EQ(above.status, 2);
-    EXPECT_NE(above.err.find("the nearest are -2.0dB"), std::string::npos) << above.err;
+    EXPECT_NE(above.err.find("the nearest it gives are -2.0dB"), std::string::npos) << above.err;
+    EXPECT_NE(above.err.find("velmor8ctl set Volume1=2"), std::string::npos) << above.err;
     EXPECT_EQ(board->DacRegisterContents()[0], 20);
     EXPECT_EQ(board->DacRegisterContents()[1], 0);
 }

@@ -130,8 +130,9 @@ TEST(ToneSignals, AnInterruptedToneReportsTheFramesThatPlayed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(tool, SIGINT);
+    // The tool ends by the signal once the stream has closed, as a shell expects.
     const ToolRun run = folder.Finish(tool);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, 128 + SIGINT) << run.err;
     const QJsonObject document = run.Document();
     EXPECT_TRUE(document["interrupted"].toBool());
     const std::vector<sim::Frame> frames = sim::testing::ReadWav(folder / "stream-001.wav").frames;
@@ -426,7 +427,7 @@ TEST(ToneSignals, TheReportKeepsTheToneMembersFirstAndAddsWhatPlayed) {
         "command", "exit_status",    "messages", "hz",       "played_hz",   "rate",
         "bits",    "align",          "channels", "seconds",  "interrupted", "frames",
         "signal",  "frequency_rule", "bins",     "level_db", "dither",      "seed",
-        "tones",   "toggle_hz",      "board"};
+        "tones",   "toggle_hz",      "board",    "changed"};
     EXPECT_EQ(keys, expected);
     const QJsonObject& document = played.document;
     EXPECT_DOUBLE_EQ(document["hz"].toDouble(), 997.5);

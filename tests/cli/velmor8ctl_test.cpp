@@ -16,6 +16,7 @@
 #include "stream/stream_format.h"
 #include "stream/tone_feeder.h"
 #include "stream/tone_table.h"
+#include "tests/cli/capture_checks.h"
 #include "tests/cli/tool_runs.h"
 #include "tests/sim/wav_reading.h"
 #include "tests/stream/test_wav_files.h"
@@ -23,25 +24,17 @@
 namespace velmor8::testing {
 namespace {
 
-const Bytes kProbe{0x06, 0x90, 0x09, 0xAA, 0x10, 0x55};
-
-// What a freshly powered board of this kind receives as the tool connects, whatever the
-// command: the chip probe (five of them for the DAC that answers only the fifth) and the
-// write that puts registers 9 (and 16) back as they were.
-std::vector<Bytes> ConnectWrites(const std::string& board) {
-    if (board == "vmd-b")
-        return {kProbe, {0x06, 0x90, 0x09, 0x00, 0x10, 0x00}};
-    std::vector<Bytes> writes(board == "detecting" ? 5 : 1, kProbe);
-    writes.push_back({0x04, 0x90, 0x09, 0x00});
-    return writes;
-}
-
-std::vector<std::string> Demo(const std::string& board, const ToolFolder& folder,
-                              std::vector<std::string> command) {
-    std::vector<std::string> arguments{"--simulate=" + board, "--json",
-                                       "--trace=" + folder.Trace().string()};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return arguments;
+// The document's "changed": address, before and after of each register a stream changed.
+std::vector<std::vector<int>> Changes(const ToolRun& run) {
+    std::vector<std::vector<int>> changes;
+    for (const QJsonValue& change : run.Document()["changed"].toArray()) {
+        const QJsonObject entry = change.toObject();
+        EXPECT_EQ(entry["name"].toString().toStdString(),
+                  core::kRegisterNames[static_cast<std::size_t>(entry["address"].toInt())]);
+        changes.push_back(
+            {entry["address"].toInt(), entry["before"].toInt(), entry["after"].toInt()});
+    }
+    return changes;
 }
 
 // The registers of a fresh board with these set, as its report lists them.
@@ -50,20 +43,6 @@ std::vector<int> FreshWith(const std::string& board, std::vector<std::pair<int, 
     for (const auto& [reg, value] : values)
         registers[static_cast<std::size_t>(reg)] = value;
     return registers;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words)
-        text += word + " ";
-    return text;
-}
-
-QStringList Messages(const ToolRun& run) {
-    QStringList messages;
-    for (const QJsonValue& message : run.Document()["messages"].toArray())
-        messages.push_back(message.toString());
-    return messages;
 }
 
 TEST(Velmor8ctl, ShowReportsEveryRegisterByTheMapWithTheWindowsTextsAndWritesNothing) {
@@ -203,7 +182,13 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         {"vmd-a", {"set", "R10=99999999999"}, 2, "\"99999999999\" is not a number"},
         {"vmd-a", {"set", "SerialBits"}, 2, "\"SerialBits\" is not FIELD=VALUE"},
         {"vmd-a", {"set"}, 2, "set needs at least one FIELD=VALUE"},
-        {"vmd-a", {"set", "SerialBits=1", "RampTime=1"}, 2, "exists only on a VMD-B"},
+        {"vmd-a",
+         {"set", "SerialBits=1", "RampTime=1"},
+         2,
+         "RampTime=1: RampTime is a field of VolumeConfig (register 16), which exists only on "
+         "a VMD-B; this board has a VMD-A"},
+        {"vmd-a", {"set", "R16=1"}, 2, "VolumeConfig (register 16) exists only on a VMD-B"},
+        {"vmd-a", {"set", "--loud"}, 2, "unknown option \"--loud\""},
         {"vmd-a", {"volume", "9", "-10"}, 2, "\"9\" is no channel"},
         {"vmd-a", {"volume", "1", "-10.25"}, 2, "not on the volume scale"},
         {"vmd-a", {"volume", "1", "3"}, 2, "not on the volume scale"},
@@ -211,7 +196,15 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         {"vmd-a",
          {"volume", "all", "-75"},
          2,
-         "-75.0dB is no step of channel 1's slider; the nearest are -70.0dB and -80.0dB"},
+         "-75.0dB is no step of channel 1's slider, whose steps grow coarser toward the "
+         "bottom; the nearest it gives are -70.0dB and -80.0dB. To write -75.0dB to the "
+         "register anyway: velmor8ctl set Volume1=150 Volume2=150 Volume3=150 Volume4=150 "
+         "Volume5=150 Volume6=150 Volume7=150 Volume8=150"},
+        {"vmd-a",
+         {"volume", "2", "-65.5"},
+         2,
+         "the nearest it gives are -64.0dB and -70.0dB. To write -65.5dB to the register "
+         "anyway: velmor8ctl set Volume2=131"},
         {"vmd-a", {"mute", "maybe"}, 2, "mute takes on or off"},
         {"vmd-a", {"preset", "loud"}, 2, "preset takes default, default-2ch or dsd"},
         {"vmd-a", {"tone", "--hz", "12a"}, 2, "Wrong frequency format."},
@@ -226,15 +219,47 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         {"vmd-a", {"tone", "--seconds", "0"}, 2, "above 0"},
         {"vmd-a", {"tone", "--loud"}, 2, "unknown option \"--loud\""},
         {"vmd-a", {"play"}, 2, "play needs at least one file"},
-        {"vmd-a", {"load", file("missing.cfg")}, 1, "it cannot be opened for reading"},
+        {"vmd-a", {"play", ""}, 2, "not an empty one"},
+        {"vmd-a",
+         {"load", file("missing.cfg")},
+         1,
+         "cannot load " + file("missing.cfg") +
+             ": No such file or directory; name a file that "
+             "the Velmor8 window or velmor8ctl save wrote"},
         {"vmd-a", {"load", file("other.txt")}, 1, "it is not a Velmor8 settings file"},
         {"vmd-a", {"load", file("short.cfg")}, 1, "exactly 36 bytes long"},
-        {"vmd-a", {"save", file("other.txt")}, 1, "is not a Velmor8 settings file; it stays"},
-        {"vmd-a", {"firmware", file("missing.iic"), "--yes"}, 1, "cannot be opened"},
+        {"vmd-a", {"load", files.Path().string()}, 1, ": it is a directory"},
+        {"vmd-a", {"load", ""}, 2, "load takes one settings file, or - for standard input"},
+        {"vmd-a",
+         {"save", file("other.txt")},
+         1,
+         "it is there and is not a Velmor8 settings file (a settings file is exactly 36 bytes "
+         "long), so it stays as it is; name another file"},
+        {"vmd-a", {"save", files.Path().string()}, 1, ": it is a directory"},
+        {"vmd-a",
+         {"save", file("missing/setup.cfg")},
+         1,
+         "cannot save to " + file("missing/setup.cfg") + ": its folder " + file("missing") +
+             ": No such file or directory"},
+        {"vmd-a", {"save", ""}, 2, "save takes one settings file, or - for standard output"},
+        {"vmd-a", {"save", "-"}, 2, "with --json standard output holds the JSON document"},
+        {"vmd-a",
+         {"firmware", file("missing.iic"), "--yes"},
+         1,
+         "cannot use " + file("missing.iic") +
+             ": No such file or directory; name the board's firmware file (.iic)"},
+        {"vmd-a", {"firmware", files.Path().string(), "--yes"}, 1, ": it is a directory"},
+        {"vmd-a", {"firmware", "/dev/null", "--yes"}, 1, "it is a device, not a file"},
         {"vmd-a", {"firmware", file("wrong.iic"), "--yes"}, 1, "The file format is wrong."},
         {"vmd-a", {"firmware", file("big.iic"), "--yes"}, 1, "The file is too big"},
         {"vmd-a", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {"none", {"show"}, 3, "no Velmor8 board is attached"},
+        {"blank",
+         {"volume", "all", "-10"},
+         3,
+         "a blank bridge is attached (04B4:8613, no firmware in its EEPROM), not a running "
+         "Velmor8 board: velmor8ctl firmware FILE programs it"},
+        {"vmd-a", {"help", "frobnicate"}, 2, "unknown command \"frobnicate\""},
         {"old-firmware", {"set", "MuteAll=1"}, 3, "runs old firmware"},
     };
     for (const Case& c : cases) {
@@ -245,6 +270,13 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         EXPECT_TRUE(Messages(run).join("\n").contains(QString::fromStdString(c.message)))
             << Join(c.command) << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << Join(c.command);
+        // One line a message, however the text came (some are the window's, with line breaks).
+        for (const QString& message : Messages(run))
+            EXPECT_FALSE(message.contains('\n'))
+                << Join(c.command) << ": " << message.toStdString();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+                  Messages(run).size() + (c.status == 2 ? 2 : 0))
+            << Join(c.command) << ": " << run.err;
         // At most the connection's probe and its undoing reached the DAC.
         const std::vector<Bytes> writes = folder.DacWrites();
         if (!writes.empty()) {
@@ -252,22 +284,6 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         }
     }
     EXPECT_EQ(ReadWhole(files / "other.txt"), "no settings");
-}
-
-// The frames of a capture up to where they stop matching the expected ones; each must match
-// until the stream's closing silence, and nothing but silence may follow.
-template <typename Expected>
-std::size_t MatchedUpToSilence(const std::vector<sim::Frame>& frames, Expected expected) {
-    std::size_t matched = 0;
-    while (matched < frames.size() && frames[matched] == expected(matched))
-        ++matched;
-    for (std::size_t f = matched; f < frames.size(); ++f) {
-        if (frames[f] != sim::Frame{}) {
-            ADD_FAILURE() << "frame " << f << " is neither the expected one nor silence";
-            break;
-        }
-    }
-    return matched;
 }
 
 TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForExactlyItsTimeAndEndsInSilence) {
@@ -301,6 +317,9 @@ TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForExactlyItsTimeAndEndsInS
         EXPECT_EQ(registers[10] >> 6, c.serialBits);
         EXPECT_EQ(registers[10] >> 4 & 3, c.mode);
         EXPECT_EQ(registers[11] >> 2 & 7, 7);  // the DPLL's widest bandwidth
+        // And the document says so, register by register.
+        EXPECT_EQ(Changes(run), (std::vector<std::vector<int>>{
+                                    {10, 0, c.serialBits << 6 | c.mode << 4}, {11, 0, 0x1C}}));
 
         auto table = std::make_unique<stream::ToneTable>();
         stream::FillToneTable(*table, rate, c.hertz);
@@ -328,29 +347,6 @@ TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForExactlyItsTimeAndEndsInS
     }
 }
 
-TEST(Velmor8ctl, CtrlCEndsAToneAsTheWindowsCloseDoes) {
-    ToolFolder folder;
-    const pid_t tool = folder.Start(
-        {"--simulate", "--json", "--capture=" + folder.Path().string(), "tone", "--rate", "192k"});
-    ASSERT_GT(tool, 0);
-    // Interrupted once the board plays.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(folder / "stream-001.wav") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(tool, SIGINT);
-    const ToolRun run = folder.Finish(tool);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const QJsonObject document = run.Document();
-    EXPECT_TRUE(document["interrupted"].toBool());
-    EXPECT_FALSE(document["board"]["muted"].toBool());
-    // The stream's end went out: the tone's blocks, then the closing silence.
-    const sim::testing::WavContents capture = sim::testing::ReadWav(folder / "stream-001.wav");
-    ASSERT_FALSE(capture.frames.empty());
-    EXPECT_EQ(capture.frames.back(), sim::Frame{});
-    EXPECT_NE(capture.frames.front(), sim::Frame{});
-}
-
 TEST(Velmor8ctl, PlayPlaysEachFileToItsLastFrameAndSkipsWhatCannotPlay) {
     TestFolder files;
     constexpr std::int64_t kStereoFrames = 5000;
@@ -372,9 +368,13 @@ TEST(Velmor8ctl, PlayPlaysEachFileToItsLastFrameAndSkipsWhatCannotPlay) {
     EXPECT_FALSE(played[2]["played"].toBool());
     EXPECT_TRUE(played[3]["played"].toBool());
     EXPECT_EQ(played[3]["frames"].toInt(), kMonoFrames);
-    for (const std::string& skipped : {broken, odd})
-        EXPECT_NE(run.err.find("skipped " + skipped), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\"odd.wav\" is sampled at 22050 Hz, which the board cannot play"),
+    EXPECT_EQ(played[3]["frames_promised"].toInt(), kMonoFrames);
+    // As "Stream Audio" leaves it: register 10 in the playlist's format, the DPLL widest.
+    EXPECT_EQ(Changes(run), (std::vector<std::vector<int>>{{10, 0, 0x1E}, {11, 0, 0x1C}}));
+    EXPECT_NE(run.err.find("cannot play " + broken + ": libsndfile: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\"odd.wav\" is sampled at 22050 Hz, which the board cannot play. It "
+                           "was skipped. The board plays 44100"),
               std::string::npos)
         << run.err;
 

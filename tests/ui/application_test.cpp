@@ -56,21 +56,30 @@ TEST(Velmor8App, ASecondCopyIsToldAndEndsWithoutAWindow) {
 }
 
 TEST(Velmor8App, TerminationSignalClosesTheWindowAndSavesTheSettings) {
-    InScratchDirectory scratch;
-    testing::RecordingMessages messages;
-    CVelmor8App app(messages, "Velmor8-signal-test-" + std::to_string(getpid()));
-    std::string error;
-    ASSERT_TRUE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
-        << error;
-    EXPECT_EQ(app.StartDirectory(), scratch.Path());
-    ASSERT_FALSE(std::filesystem::exists(scratch.Path() / persist::kConfigFileName));
+    // SIGHUP is what the window gets when the terminal it was started from goes away.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        // Whoever ran the tests may have ignored it (nohup); the window keeps an ignored one
+        // ignored.
+        signal(signalNumber, SIG_DFL);
+        InScratchDirectory scratch;
+        testing::RecordingMessages messages;
+        CVelmor8App app(messages, "Velmor8-signal-test-" + std::to_string(getpid()) + "-" +
+                                      std::to_string(signalNumber));
+        std::string error;
+        ASSERT_TRUE(
+            app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+            << error;
+        EXPECT_EQ(app.StartDirectory(), scratch.Path());
+        ASSERT_FALSE(std::filesystem::exists(scratch.Path() / persist::kConfigFileName));
 
-    // Arrives before the event loop runs; the loop closes the window and ends.
-    ASSERT_EQ(raise(SIGTERM), 0);
-    app.Run();
-    EXPECT_TRUE(app.MainWindow()->Closed());
-    EXPECT_TRUE(std::filesystem::exists(scratch.Path() / persist::kConfigFileName));
-    EXPECT_TRUE(messages.Texts().empty());
+        // Arrives before the event loop runs; the loop closes the window and ends.
+        ASSERT_EQ(raise(signalNumber), 0);
+        app.Run();
+        EXPECT_TRUE(app.MainWindow()->Closed()) << signalNumber;
+        EXPECT_TRUE(std::filesystem::exists(scratch.Path() / persist::kConfigFileName))
+            << signalNumber;
+        EXPECT_TRUE(messages.Texts().empty()) << signalNumber;
+    }
 }
 
 TEST(Velmor8App, DemoFilesThatCannotBeWrittenEndTheStartWithTheReason) {
