@@ -31,7 +31,6 @@ public:
     // terminal: standard output is a terminal, where progress may redraw its line.
     Console(std::ostream& out, std::ostream& err, std::istream& in, bool json, bool terminal);
 
-    bool JsonMode() const { return m_json; }
     bool Terminal() const { return m_terminal; }
 
     // A line of the human text; nothing in JSON mode.
@@ -41,7 +40,6 @@ public:
     void Redraw(std::string_view line);
     // A message for the user, on standard error in both modes; the JSON document lists them.
     void Tell(std::string_view message);
-    const std::vector<std::string>& Told() const { return m_told; }
     // Text for the user that is no message of the command's own (the usage), on standard
     // error and in neither mode part of the document.
     void Note(std::string_view text);
