@@ -37,6 +37,10 @@ ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
             invocation.json = true;
             continue;
         }
+        if (argument == "-v" || argument == "--verbose" || argument == "-vv") {
+            invocation.verbosity += argument == "-vv" ? 2 : 1;
+            continue;
+        }
         switch (demo::TakeDemoSwitch(argument, invocation.demo, parsed.error)) {
             case demo::SwitchTaken::Yes:
                 continue;
@@ -123,6 +127,8 @@ std::string UsageText() {
            "Options:\n"
            "  --json              one JSON document on standard output instead of the text\n"
            "                      (the README describes its shape)\n"
+           "  --verbose, -v       the diagnostic log on standard error: what the program found\n"
+           "                      and did, and what went wrong; twice (-vv) every detail too\n"
            "  --help, -h          show this text\n"
            "  --version           show the program's version\n"
            "\n"

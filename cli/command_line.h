@@ -13,6 +13,8 @@ namespace velmor8::cli {
 struct Invocation {
     demo::DemoSwitches demo;
     bool json = false;
+    // -v: the diagnostic log's information and warnings on standard error; -vv its detail too.
+    int verbosity = 0;
     bool help = false;
     bool version = false;
     std::string command;

@@ -9,6 +9,7 @@
 #include "core/program_names.h"
 #include "core/version.h"
 #include "demo/demo_world.h"
+#include "diag/text_sink.h"
 #include "link/libusb_backend.h"
 #include "platform/terminal.h"
 
@@ -43,6 +44,26 @@ Outcome UnknownCommand(Console& console, const std::string& name) {
     return WrongCommandLine(console, "unknown command \"" + name + "\"");
 }
 
+// The diagnostic log on standard error for as long as the run lasts, as -v asks.
+class VerboseLog {
+public:
+    explicit VerboseLog(int verbosity) {
+        if (verbosity <= 0)
+            return;
+        diag::SetSink(&m_sink);
+        diag::EnableFrom(verbosity > 1 ? diag::Level::Debug : diag::Level::Info);
+    }
+    ~VerboseLog() {
+        diag::DisableAll();
+        diag::SetSink(nullptr);
+    }
+    VerboseLog(const VerboseLog&) = delete;
+    VerboseLog& operator=(const VerboseLog&) = delete;
+
+private:
+    diag::TextSink m_sink{std::cerr};
+};
+
 }  // namespace
 
 Outcome WrongCommandLine(Console& console, const std::string& reason) {
@@ -67,6 +88,7 @@ int RunVelmor8ctl(int argc, char** argv) {
     const Invocation& invocation = parsed.invocation;
     Console console(std::cout, std::cerr, std::cin, invocation.json,
                     platform::StandardOutputIsTerminal());
+    const VerboseLog log(invocation.verbosity);
     if (!parsed.error.empty()) {
         const Outcome outcome = WrongCommandLine(console, parsed.error);
         console.Finish(invocation.command, outcome);
