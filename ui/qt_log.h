@@ -11,7 +11,8 @@
 
 namespace velmor8::ui {
 
-// One at a time, made once the QCoreApplication exists; while it lives the log is on as Qt's
+// One at a time, made once the QCoreApplication exists and before the program starts threads
+// of its own (Qt's filter is swapped while it is made); while it lives the log is on as Qt's
 // rules say, and once it has gone everything is off again.
 class QtLog final : public diag::LogSink {
 public:
