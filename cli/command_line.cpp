@@ -116,6 +116,10 @@ ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
             invocation.json = true;
             continue;
         }
+        if (argument == "-v" || argument == "--verbose" || argument == "-vv") {
+            invocation.verbosity += argument == "-vv" ? 2 : 1;
+            continue;
+        }
         // The demo's file switches take their value after a blank as well as after "=".
         std::string demoSwitch = argument;
         if (argument == "--trace" || argument == "--capture") {
@@ -233,6 +237,8 @@ std::string UsageText() {
            "Options:\n"
            "  --json              one JSON document on standard output instead of the text\n"
            "                      (the README describes its shape)\n"
+           "  --verbose, -v       the diagnostic log on standard error: what the program found\n"
+           "                      and did, and what went wrong; twice (-vv) every detail too\n"
            "  --help, -h          show this text; after a command, what it says of that command\n"
            "  --version           show the program's version\n"
            "  --                  ends the options: every argument after it is the command's,\n"

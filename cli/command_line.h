@@ -18,6 +18,8 @@ inline constexpr std::string_view kEndOfOptions = "--";
 struct Invocation {
     demo::DemoSwitches demo;
     bool json = false;
+    // -v: the diagnostic log's information and warnings on standard error; -vv its detail too.
+    int verbosity = 0;
     bool help = false;
     bool version = false;
     std::string command;

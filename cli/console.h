@@ -46,7 +46,6 @@ public:
     // A message for the user, on standard error in both modes, on one line (the window's
     // texts for its message boxes hold line breaks); the JSON document lists them.
     void Tell(std::string_view message);
-    const std::vector<std::string>& Told() const { return m_told; }
     // Text for the user that is no message of the command's own (the usage), on standard
     // error and in neither mode part of the document.
     void Note(std::string_view text);

@@ -10,6 +10,7 @@
 #include "core/program_names.h"
 #include "core/version.h"
 #include "demo/demo_world.h"
+#include "diag/text_sink.h"
 #include "link/libusb_backend.h"
 #include "platform/signal_exit.h"
 #include "platform/terminal.h"
@@ -107,6 +108,25 @@ Outcome RunOnBus(const Invocation& invocation, Console& console) {
     link::UsbBackend& usb = world ? world->Bus() : static_cast<link::UsbBackend&>(*boards);
     return RunCommand(invocation, usb, time, console);
 }
+// The diagnostic log on standard error for as long as the run lasts, as -v asks.
+class VerboseLog {
+public:
+    explicit VerboseLog(int verbosity) {
+        if (verbosity <= 0)
+            return;
+        diag::SetSink(&m_sink);
+        diag::EnableFrom(verbosity > 1 ? diag::Level::Debug : diag::Level::Info);
+    }
+    ~VerboseLog() {
+        diag::DisableAll();
+        diag::SetSink(nullptr);
+    }
+    VerboseLog(const VerboseLog&) = delete;
+    VerboseLog& operator=(const VerboseLog&) = delete;
+
+private:
+    diag::TextSink m_sink{std::cerr};
+};
 
 }  // namespace
 
@@ -142,6 +162,7 @@ int RunVelmor8ctl(int argc, char** argv) {
     const Invocation& invocation = parsed.invocation;
     Console console(std::cout, std::cerr, std::cin, invocation.json,
                     platform::StandardOutputIsTerminal());
+    const VerboseLog log(invocation.verbosity);
     if (!parsed.error.empty())
         return EndEarly(console, invocation.command, WrongCommandLine(console, parsed.error));
     if (invocation.help || invocation.command == kHelpCommand)

@@ -5,6 +5,7 @@
 #include "core/status_texts.h"
 #include "core/stream_registers.h"
 #include "core/user_mute.h"
+#include "diag/log.h"
 #include "stream/streaming_check.h"
 
 namespace velmor8::control {
@@ -88,6 +89,9 @@ void Controller::PrepareWindow() {
 
 void Controller::ApplyConfiguration() {
     const auto record = persist::LoadConfiguration(m_startDirectory);
+    VELMOR8_LOG(Control, Info) << (record ? "settings loaded from " : "no usable settings file at ")
+                               << (m_startDirectory / persist::kConfigFileName)
+                               << (record ? "" : ": the Default preset applies");
     if (!record) {
         OnPreset(Preset::Default);
         m_view.SetChecked(IDC_LOCK_ALL_TRIMS, true);
@@ -139,6 +143,8 @@ void Controller::Shutdown() {
         m_time.SleepMs(kFeederPollMs);
     m_connection->Disconnect();
     if (!persist::SaveConfiguration(m_startDirectory, BuildConfigRecord())) {
+        VELMOR8_LOG(Control, Warning) << "the settings could not be saved at "
+                                      << (m_startDirectory / persist::kConfigFileName);
         m_messages.Inform(kSettingsNotSaved);
     }
     m_view.CloseWindow();

@@ -85,7 +85,6 @@ public:
     // Connected with a DAC that has answered: the board controls are usable.
     bool BoardUsable() const { return IsConnected() && m_state.ChipType != core::kChipUnknown; }
     bool AdvancedMode() const { return m_advancedMode; }
-    bool AutomuteView() const { return m_automuteView; }
     bool RegisterListOpen() const { return m_registerListOpen; }
     bool LockAllState() const { return m_lockAllState; }
     const std::array<bool, 4>& GroupLock() const { return m_groupLock; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diag/log.h"
 #include "firmware/loader_image.h"
 
 namespace velmor8::firmware {
@@ -177,6 +178,8 @@ void Downloader::ProgrammingThread(int count, int present) {
         if (m_deviceChanged.load(std::memory_order_acquire) ||
             m_stopRequested.load(std::memory_order_acquire) ||
             m_device.GetDeviceCount() != present) {
+            VELMOR8_LOG(Firmware, Info) << "the run stops before device " << row
+                                        << ": a device came or went, or the window closes";
             break;
         }
         m_device.Open(row);
@@ -185,6 +188,9 @@ void Downloader::ProgrammingThread(int count, int present) {
         const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());
         if (ProgrammedWithoutOverwrite(deviceClass) || Overwrite())
             ProgramDevice(row);
+        else
+            VELMOR8_LOG(Firmware, Info)
+                << "device " << row << " is skipped: " << StatusText(deviceClass);
         // The device under way may have been power-cycled, which leaves the count as it was
         // but lists it last: it has gone all the same.
         const bool gone = m_device.ControlEndpoint()->DeviceGone();
@@ -198,14 +204,25 @@ void Downloader::ProgrammingThread(int count, int present) {
 
 void Downloader::ProgramDevice(int row) {
     Control& control = *m_device.ControlEndpoint();
+    VELMOR8_LOG(Firmware, Info) << "device " << row << " (" << diag::Hex{m_device.VendorId(), 4}
+                                << ':' << diag::Hex{m_device.ProductId(), 4}
+                                << "): loading the loader into its RAM";
     LoadAndStartLoader(control, row);
     const bool answered = !ReadsNoEeprom(control);
     Progress(row, kProgressEepromProbed);
     if (!answered && !EepromAnswersAfterErase(control)) {
+        VELMOR8_LOG(Firmware, Warning) << "device " << row << ": no EEPROM answers the loader";
         m_reports.Send({ReportKind::EepromNotFound, row, 0});
         return;
     }
+    VELMOR8_LOG(Firmware, Info) << "device " << row << ": writing " << m_file.size()
+                                << " bytes into its EEPROM";
     const bool same = WriteAndVerify(control, row);
+    if (same)
+        VELMOR8_LOG(Firmware, Info) << "device " << row << ": the EEPROM reads back as the file";
+    else
+        VELMOR8_LOG(Firmware, Warning)
+            << "device " << row << ": the EEPROM does not read back as the file";
     m_reports.Send({same ? ReportKind::Finished : ReportKind::VerificationFailed, row, 0});
 }
 

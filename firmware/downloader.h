@@ -113,7 +113,6 @@ public:
     const std::array<DeviceRow, kMaxListedDevices>& Rows() const { return m_rows; }
     // Rows of other products are shown grey while they would be skipped.
     bool RowGreyed(int row) const { return m_rows[row].otherProduct && !Overwrite(); }
-    std::size_t FileLength() const { return m_file.size(); }
 
 private:
     // Programs the first count devices while the bus still holds the present devices that

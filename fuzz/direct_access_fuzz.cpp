@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "control/decimal_integer.h"
 #include "core/main_window_ids.h"
 #include "fuzz/controller_rig.h"
 #include "sim/board_firmware.h"
-#include "ui/decimal_integer.h"
 
 using namespace velmor8;
 
@@ -17,9 +17,9 @@ namespace {
 // The box's text as the window reads it: the recording view reads exactly the integers that
 // ParseDecimalInteger reads, and nothing from any other text.
 void Type(fuzz::ControllerRig& rig, int box, std::string_view text) {
-    const std::optional<int> value = ui::ParseDecimalInteger(text);
+    const std::optional<int> value = control::ParseDecimalInteger(text);
     if (value) {
-        fuzz::Expect(ui::ParseDecimalInteger(std::to_string(*value)) == value,
+        fuzz::Expect(control::ParseDecimalInteger(std::to_string(*value)) == value,
                      "an integer read from a box reads the same once written back");
     }
     rig.view.SetBoxText(box, value ? std::to_string(*value) : std::string("no integer"));

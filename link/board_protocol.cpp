@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/user_mute.h"
+#include "diag/log.h"
 #include "link/clock_table.h"
 
 namespace velmor8::link {
@@ -59,6 +60,10 @@ void BoardProtocol::SendRegisterBlock() {
     const long received = ReadReply(reply.data(), sent);
     for (long i = kEchoCheckedFrom; i < received; ++i) {
         if (reply[i] != request[i]) {
+            VELMOR8_LOG(Link, Warning)
+                << "register block echo differs at register " << (i - 2) / 2 << ": sent "
+                << diag::HexBytes{std::span(request).subspan(i & ~1L, 2)} << ", answered "
+                << diag::HexBytes{std::span(reply).subspan(i & ~1L, 2)};
             m_messages.Inform(kI2cTransmitError);
             break;
         }
@@ -92,6 +97,7 @@ int BoardProtocol::IdentifyChip() {
     const long sent = Send(probe.data(), static_cast<long>(probe.size()));
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
+    VELMOR8_LOG(Link, Debug) << "chip probe answered " << diag::HexBytes{std::span(reply).first(6)};
     if (reply[2] != 0x09 || reply[3] != 0xAA)
         return core::kChipUnknown;
     return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
@@ -164,6 +170,8 @@ void BoardProtocol::ReadChannelOffsets() {
     for (int k = 0; k < core::kChannelCount; ++k) {
         m_state.ChannelOffset[k] = static_cast<std::int8_t>(reply[3 + 2 * k]);
     }
+    VELMOR8_LOG(Link, Debug) << "channel offsets answered "
+                             << diag::HexBytes{std::span(reply).first(18)};
     if (m_state.ChannelOffset[0] != 0) {
         const std::array<std::uint8_t, 2> followUp{0x03, 0x01};
         Send(followUp.data(), static_cast<long>(followUp.size()));

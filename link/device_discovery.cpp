@@ -1,5 +1,7 @@
 #include "link/device_discovery.h"
 
+#include "diag/log.h"
+
 namespace velmor8::link {
 
 const char* const kNoPermissionText =
@@ -55,6 +57,8 @@ bool BoardConnection::ConnectBoard() {
         const std::uint16_t vendor = m_device.VendorId();
         const std::uint16_t product = m_device.ProductId();
         if (vendor == kBoardVendorId && product == kCurrentFirmwareProductId) {
+            VELMOR8_LOG(Link, Info)
+                << "the board is device " << index << " of " << m_rememberedCount;
             found = true;
         } else {
             if (vendor == kBoardVendorId && product == kOldFirmwareProductId)
@@ -65,6 +69,9 @@ bool BoardConnection::ConnectBoard() {
     WarnAboutDeniedDevices(m_lastSearch.denied);
 
     if (!found) {
+        VELMOR8_LOG(Link, Info) << "no board with current firmware among " << m_rememberedCount
+                                << " devices"
+                                << (m_lastSearch.oldBoardSeen ? "; one has old firmware" : "");
         m_protocol.SetEndpoints({});
         if (m_lastSearch.oldBoardSeen)
             m_host.PostOldFirmware();
@@ -80,6 +87,7 @@ bool BoardConnection::ConnectBoard() {
 
     m_protocol.ReadChannelOffsets();
     m_state.ChipType = ProbeChip();
+    VELMOR8_LOG(Link, Info) << ConnectionLineText(true, m_state.ChipType);
     if (m_state.ChipType == core::kChipUnknown)
         m_host.StartDetectTimer();
     // Still unconnected here, so this refresh sends nothing: the first block of a
@@ -131,6 +139,7 @@ void BoardConnection::OnDetectTimer() {
     m_state.ChipType = ProbeChip();
     if (m_state.ChipType == core::kChipUnknown)
         return;
+    VELMOR8_LOG(Link, Info) << ConnectionLineText(true, m_state.ChipType);
     m_host.StopDetectTimer();
     m_host.RefreshAll();
     m_host.UpdateConnectionControls();

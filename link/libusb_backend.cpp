@@ -6,6 +6,7 @@
 // says who writes it and who reads it.
 #include "link/libusb_backend.h"
 
+#include "diag/log.h"
 #include "link/usb_identities.h"
 #include "platform/thread_priority.h"
 
@@ -204,6 +205,7 @@ public:
         }
         libusb_device_handle* handle = nullptr;
         if (const int error = libusb_open(device, &handle); error != 0) {
+            VELMOR8_LOG(Link, Debug) << "libusb_open: " << libusb_error_name(error);
             reason = ReasonOf(error);
             return nullptr;
         }
@@ -212,6 +214,7 @@ public:
         // that, the claim below tells.
         libusb_set_auto_detach_kernel_driver(handle, 1);
         if (const int error = libusb_claim_interface(handle, kInterface); error != 0) {
+            VELMOR8_LOG(Link, Debug) << "libusb_claim_interface: " << libusb_error_name(error);
             libusb_close(handle);
             // Here NOT_FOUND means that the device has no interface 0, not that it left.
             reason = error == LIBUSB_ERROR_NOT_FOUND ? OpenFailure::Reason::Other : ReasonOf(error);
@@ -524,8 +527,11 @@ struct LibusbBackend::State {
         }
     }
 
-    static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event,
+    static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event event,
                                      void* state) {
+        VELMOR8_LOG(Link, Debug) << "hotplug: a device of ours "
+                                 << (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? "arrived"
+                                                                                  : "left");
         static_cast<State*>(state)->NotifyDeviceChange();
         return 0;  // stay registered
     }

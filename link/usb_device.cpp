@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "diag/log.h"
+
 namespace velmor8::link {
 namespace {
 
@@ -23,14 +25,32 @@ std::span<std::uint8_t> Span(std::uint8_t* buffer, long length) {
     return {buffer, static_cast<std::size_t>(std::max(0L, length))};
 }
 
+const char* FailureText(OpenFailure::Reason reason) {
+    switch (reason) {
+        case OpenFailure::Reason::None:
+            break;
+        case OpenFailure::Reason::Gone:
+            return "it has gone";
+        case OpenFailure::Reason::AccessDenied:
+            return "this user may not open it";
+        case OpenFailure::Reason::HeldElsewhere:
+            return "another program holds it";
+        case OpenFailure::Reason::Other:
+            return "the system refused";
+    }
+    return "no reason given";
+}
+
 }  // namespace
 
 CUsbEndpoint::CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor)
     : m_device(device), m_descriptor(descriptor) {}
 
 void CUsbEndpoint::NoteOutcome(const PendingTransfer& transfer) {
-    if (transfer.Status() == TransferStatus::NoDevice)
-        m_deviceGone.store(true, std::memory_order_release);
+    if (transfer.Status() == TransferStatus::NoDevice &&
+        !m_deviceGone.exchange(true, std::memory_order_acq_rel)) {
+        VELMOR8_LOG(Link, Info) << "endpoint " << diag::Hex{Address()} << ": the device has gone";
+    }
 }
 
 bool CUsbEndpoint::Transfer(std::uint8_t* buffer, long& length) {
@@ -45,6 +65,8 @@ bool CUsbEndpoint::Await(PendingTransfer& transfer, long& length) {
         while (!transfer.Wait(kTransferGiveUp)) {
         }
         m_gaveUp.store(true, std::memory_order_release);
+        VELMOR8_LOG(Link, Warning) << "endpoint " << diag::Hex{Address()}
+                                   << ": no answer in 10 s, the transfer was given up";
         NoteOutcome(transfer);
         length = 0;
         return false;
@@ -122,9 +144,17 @@ bool CUsbDevice::Open(int index) {
     Close();
     m_lastFailure = OpenFailure{};
     m_handle = m_backend.Open(index, m_lastFailure);
-    if (!m_handle)
+    if (!m_handle) {
+        VELMOR8_LOG(Link, Info) << "device " << index << " ("
+                                << diag::Hex{m_lastFailure.vendorId, 4} << ':'
+                                << diag::Hex{m_lastFailure.productId, 4}
+                                << ") cannot be opened: " << FailureText(m_lastFailure.reason);
         return false;
+    }
     m_lastFailure = OpenFailure{};
+    VELMOR8_LOG(Link, Debug) << "device " << index << " opened: " << diag::Hex{VendorId(), 4} << ':'
+                             << diag::Hex{ProductId(), 4} << ", \"" << GetDeviceName() << "\", "
+                             << m_handle->Endpoints().size() << " endpoints";
 
     m_control = std::make_unique<CUsbControlEndpoint>(*m_handle);
     m_endpointList.push_back(m_control.get());

@@ -52,7 +52,6 @@ public:
     int MaxPacketSize() const { return m_descriptor.maxPacketSize; }
     std::uint8_t Address() const { return m_descriptor.address; }
     EndpointType Type() const { return m_descriptor.type; }
-    bool IsIn() const { return m_descriptor.IsIn(); }
 
 protected:
     // Remembers a transfer that ended with NoDevice.
@@ -120,8 +119,6 @@ public:
 
     // Why the last Open failed (Reason::None after a successful one).
     const OpenFailure& LastOpenFailure() const { return m_lastFailure; }
-
-    UsbBackend& Backend() const { return m_backend; }
 
 private:
     UsbBackend& m_backend;

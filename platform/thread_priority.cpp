@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "diag/log.h"
 
 namespace velmor8::platform {
 
@@ -17,10 +20,13 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
     sched_param param{};
     param.sched_priority =
         sched_get_priority_min(SCHED_FIFO) + (priority == ThreadPriority::TimeCritical ? 1 : 0);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
-        priority == ThreadPriority::TimeCritical) {
-        return;
+    const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    if (refused != 0) {
+        VELMOR8_LOG(Platform, Info) << "real-time scheduling refused (" << std::strerror(refused)
+                                    << "): the stream's threads run at normal priority";
     }
+    if (refused == 0 || priority == ThreadPriority::TimeCritical)
+        return;
     // Without the right to real-time scheduling. On Linux a nice value set for a thread id
     // applies to that thread alone.
     const id_t thread = static_cast<id_t>(gettid());

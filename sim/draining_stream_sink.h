@@ -65,7 +65,6 @@ public:
 
     DrainCounts Counts() const;
     HeardAudio& Heard() { return m_heard; }
-    const HeardAudio& Heard() const { return m_heard; }
     // True once the sink holds no transfer and its drain thread has ended; false if that has
     // not happened within the timeout.
     bool WaitUntilIdle(std::chrono::milliseconds timeout) const;

@@ -21,7 +21,6 @@ public:
               std::optional<std::uint16_t> corruptAddress);
 
     std::size_t Size() const { return m_cells.size(); }
-    std::size_t PageSize() const { return m_pageSize; }
 
     // One page write: the part's pointer wraps inside the page, so bytes past the page's end
     // land on its start, exactly as the real part does it.

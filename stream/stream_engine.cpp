@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "diag/log.h"
 #include "platform/thread_priority.h"
 
 namespace velmor8::stream {
@@ -27,6 +28,7 @@ void StreamEngine::Start(StreamFeeder& feeder, SharedValue& running, link::CUsbE
     m_state.ReadIndex.Store(0);
     m_state.BlocksSent.Store(0);
     running.Set(true);
+    VELMOR8_LOG(Stream, Info) << "a stream starts at " << m_state.StreamSampleRate.Load() << " Hz";
     m_feeder = std::thread([this, &feeder, &running] {
         platform::SetCurrentThreadPriority(platform::ThreadPriority::HighestNormal);
         RunFeeder(m_state, feeder, running);

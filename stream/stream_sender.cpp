@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "diag/log.h"
 #include "stream/stream_feeder.h"
 
 namespace velmor8::stream {
@@ -76,12 +77,40 @@ private:
         if (m_shortSource)
             return m_queued < m_sourceBlocks;
         const int next = (m_read + kSenderSlots) % kStreamBlockCount;
-        while (m_state.StreamGo.IsSet() && m_state.WriteIndex.Load() == next)
-            std::this_thread::sleep_for(kPoll);
+        if (m_state.StreamGo.IsSet() && m_state.WriteIndex.Load() == next)
+            WaitForFeeder(next);
         if (m_state.StreamGo.IsSet())
             return true;
         return m_state.FillingEnded.Load() == kSourceEndedAfterRingFull &&
                m_state.WriteIndex.Load() != next;
+    }
+
+    // The ring has run empty: the block the next transfer needs still holds the lap before.
+    // Only this rare path keeps count, so a stream whose feeder keeps ahead pays nothing. The
+    // transfers still queued carry the board meanwhile; a wait longer than their audio lets
+    // it run dry.
+    void WaitForFeeder(int next) {
+        if (++m_feederWaits == 1) {
+            VELMOR8_LOG(Stream, Warning) << "the feeder fell behind: block " << next
+                                         << " is not refilled in time (later waits are counted)";
+        }
+        int polls = 0;
+        while (m_state.StreamGo.IsSet() && m_state.WriteIndex.Load() == next) {
+            std::this_thread::sleep_for(kPoll);
+            ++polls;
+        }
+        m_longestWaitPolls = std::max(m_longestWaitPolls, polls);
+        const int rate = std::max(1, m_state.StreamSampleRate.Load());
+        const auto queuedMs =
+            static_cast<int>((kSenderSlots - 1) * FramesPerBlock(rate) * 1000 / rate);
+        if (polls >= queuedMs) {
+            VELMOR8_LOG(Stream, Warning)
+                << "the board ran out of audio: the sender waited about " << polls
+                << " ms for block " << next << " with " << queuedMs << " ms queued";
+        } else {
+            VELMOR8_LOG(Stream, Debug) << "waited about " << polls << " ms for block " << next
+                                       << " with " << queuedMs << " ms queued";
+        }
     }
 
     void Advance() {
@@ -111,6 +140,8 @@ private:
             if (Streaming()) {
                 idleWaits = 0;
             } else if (++idleWaits >= kStoppingPatienceWaits) {
+                VELMOR8_LOG(Stream, Warning)
+                    << "the board takes nothing more: the stream is stopped without waiting for it";
                 m_stalled = true;
                 return true;
             }
@@ -191,6 +222,13 @@ private:
     // Every transfer has ended once this returns (after an unplug they end at once), so the
     // owner may close the device as soon as it sees SenderFinished.
     void End() {
+        VELMOR8_LOG(Stream, Info) << "the stream ends after " << m_queued << " blocks"
+                                  << (m_endpoint.DeviceGone() ? ": the board has gone" : "");
+        if (m_feederWaits > 0) {
+            VELMOR8_LOG(Stream, Warning)
+                << "the feeder fell behind " << m_feederWaits
+                << " times in this stream, the longest wait about " << m_longestWaitPolls << " ms";
+        }
         for (Slot& slot : m_slots) {
             if (slot.inFlight) {
                 long moved = 0;
@@ -207,8 +245,10 @@ private:
     int m_read = 0;    // ReadIndex, which only this thread writes while the stream runs
     int m_queued = 0;  // blocks begun so far
     bool m_shortSource = false;
-    int m_sourceBlocks = 0;  // with a short source: how many blocks it filled
-    bool m_stalled = false;  // the board stopped taking data while the stream stopped
+    int m_sourceBlocks = 0;      // with a short source: how many blocks it filled
+    bool m_stalled = false;      // the board stopped taking data while the stream stopped
+    int m_feederWaits = 0;       // times the ring ran empty while the stream ran
+    int m_longestWaitPolls = 0;  // the longest of those waits, in polls of 1 ms
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/jumper_note_dialog.h"
 #include "ui/main_window.h"
 #include "ui/program_look.h"
+#include "ui/qt_log.h"
 #include "ui/qt_user_messages.h"
 #include "ui/termination_watcher.h"
 
@@ -104,6 +105,7 @@ int RunVelmor8(int argc, char** argv) {
             break;
     }
     QApplication application(argc, argv);
+    const QtLog log;
     // The installed desktop entry (packaging/velmor8.desktop) by its name: a Wayland desktop
     // finds the program's name and icon for its windows through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmor8"));

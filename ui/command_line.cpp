@@ -62,7 +62,11 @@ std::string UsageText() {
            demo::DemoSwitchesUsage() +
            "\n"
            "  --help              show this text\n"
-           "  --version           show the program's version\n";
+           "  --version           show the program's version\n"
+           "\n"
+           "The diagnostic log goes to standard error when Qt's logging rules turn it on, e.g.\n"
+           "QT_LOGGING_RULES='velmor8.*=true' (categories velmor8.link, velmor8.stream,\n"
+           "velmor8.firmware, velmor8.control, velmor8.platform; levels debug, info, warning).\n";
 }
 
 std::string VersionText() {

@@ -25,7 +25,6 @@ public:
     QTreeWidget& List() { return *m_list; }
     QPushButton& StartButton() { return *m_start; }
     QPushButton& CloseButton() { return *m_close; }
-    QCheckBox& OverwriteBox() { return *m_overwrite; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -54,7 +54,6 @@ public:
     // main window handles it itself. While the downloader programs, the main window leaves
     // the devices alone: it reconnects once the downloader has closed anyway.
     bool OnDeviceChange();
-    CDownloaderDlg* Dialog() const { return m_dialog; }
 
 private:
     QWidget& m_owner;

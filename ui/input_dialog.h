@@ -25,7 +25,6 @@ public:
 
     // List 1034 to 1042.
     QTreeWidget& List(int listId) const;
-    int SettingsPage() const { return m_page; }
 
 protected:
     void reject() override;  // "Cancel" and Escape

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "control/decimal_integer.h"
 #include "core/documents.h"
 #include "core/main_window_ids.h"
 #include "link/device_discovery.h"
@@ -18,7 +19,6 @@
 #include "ui/about_dialog.h"
 #include "ui/ap_files_dialog.h"
 #include "ui/custom_draw_slider.h"
-#include "ui/decimal_integer.h"
 #include "ui/input_dialog.h"
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
@@ -258,7 +258,7 @@ void CVelmor8Dlg::MoveControl(int id, control::Point topLeft) {
 }
 
 std::optional<int> CVelmor8Dlg::ReadInteger(int id) {
-    return ParseDecimalInteger(ControlAs<QLineEdit>(id).text().toStdString());
+    return control::ParseDecimalInteger(ControlAs<QLineEdit>(id).text().toStdString());
 }
 
 void CVelmor8Dlg::WriteInteger(int id, int value) {

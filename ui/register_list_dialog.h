@@ -31,7 +31,6 @@ public:
     void Close();
 
     QListWidget& List() const { return *m_list; }
-    core::RegisterListRows& Rows() { return m_rows; }
 
 protected:
     void reject() override { Close(); }

@@ -62,15 +62,17 @@ __xdata __at(0xE740) volatile uint8_t EP0BUF[64];
 #define EP0_PACKET 64
 #define CONFIG_TOTAL 46 /* configuration, interface and four endpoint descriptors */
 
-#define CONFIGURATION(type, packetLow, packetHigh)                                       \
-    {                                                                                    \
-        9, type, CONFIG_TOTAL, 0, 1, 1, 0, 0x80, 50,   /* one configuration, 100 mA */   \
-        9, 4, 0, 0, 4, 0xFF, 0, 0, 0,                  /* interface 0: four endpoints */ \
-        7, 5, 0x02, 2, packetLow, packetHigh, 0,       /* bulk 2 OUT */                  \
-        7, 5, 0x04, 2, packetLow, packetHigh, 0,       /* bulk 4 OUT */                  \
-        7, 5, 0x86, 2, packetLow, packetHigh, 0,       /* bulk 6 IN */                   \
-        7, 5, 0x88, 2, packetLow, packetHigh, 0        /* bulk 8 IN */                   \
+/* clang-format off: a descriptor a row */
+#define CONFIGURATION(type, packetLow, packetHigh)                                     \
+    {                                                                                  \
+        9, type, CONFIG_TOTAL, 0, 1, 1, 0, 0x80, 50, /* one configuration, 100 mA */   \
+            9, 4, 0, 0, 4, 0xFF, 0, 0, 0,            /* interface 0: four endpoints */ \
+            7, 5, 0x02, 2, packetLow, packetHigh, 0, /* bulk 2 OUT */                  \
+            7, 5, 0x04, 2, packetLow, packetHigh, 0, /* bulk 4 OUT */                  \
+            7, 5, 0x86, 2, packetLow, packetHigh, 0, /* bulk 6 IN */                   \
+            7, 5, 0x88, 2, packetLow, packetHigh, 0  /* bulk 8 IN */                   \
     }
+/* clang-format on */
 
 struct Descriptors {
     uint8_t device[18];
@@ -87,8 +89,8 @@ struct Descriptors {
  * device descriptor in the records. */
 __code __at(0x1B00) const struct Descriptors kDescriptors = {
     /* USB 2.00, vendor class, 64-byte endpoint 0, 0x04B4/0x1004, strings 1 and 2 */
-    {18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, EP0_PACKET, 0xB4, 0x04, 0x04, 0x10, 0x00, 0x00, 1, 2,
-     0, 1},
+    {18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, EP0_PACKET, 0xB4, 0x04, 0x04, 0x10, 0x00, 0x00, 1, 2, 0,
+     1},
     {10, 6, 0x00, 0x02, 0xFF, 0xFF, 0xFF, EP0_PACKET, 1, 0},
     CONFIGURATION(2, 0x00, 0x02),
     CONFIGURATION(2, 0x40, 0x00),
@@ -208,11 +210,11 @@ static void GetDescriptor(void) {
     } else if (type == DESCRIPTOR_QUALIFIER) {
         SendDescriptor(kDescriptors.qualifier, sizeof kDescriptors.qualifier, 0);
     } else if (type == DESCRIPTOR_CONFIGURATION && number == 0) {
-        SendDescriptor(highSpeed ? kDescriptors.highSpeed : kDescriptors.fullSpeed,
-                       CONFIG_TOTAL, 0);
+        SendDescriptor(highSpeed ? kDescriptors.highSpeed : kDescriptors.fullSpeed, CONFIG_TOTAL,
+                       0);
     } else if (type == DESCRIPTOR_OTHER_SPEED && number == 0) {
-        SendDescriptor(highSpeed ? kDescriptors.fullSpeed : kDescriptors.highSpeed,
-                       CONFIG_TOTAL, DESCRIPTOR_OTHER_SPEED);
+        SendDescriptor(highSpeed ? kDescriptors.fullSpeed : kDescriptors.highSpeed, CONFIG_TOTAL,
+                       DESCRIPTOR_OTHER_SPEED);
     } else if (type == DESCRIPTOR_STRING && number == 0) {
         SendDescriptor(kDescriptors.languages, sizeof kDescriptors.languages, 0);
     } else if (type == DESCRIPTOR_STRING && number == 1) {

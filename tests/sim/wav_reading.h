@@ -1,5 +1,5 @@
-// Reads a WAV file back with libsndfile, the library the program plays files with, so the
-// capture tests check the files against a reader that is not ours.
+// Reads a WAV file back with libsndfile, the library the program plays files with: what the
+// captures hold as a player sees it.
 #pragma once
 
 #include <sndfile.h>

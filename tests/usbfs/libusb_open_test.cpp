@@ -1,13 +1,17 @@
 // Opening our devices through the real libusb backend: the main window's open shared by the
 // downloader's, a board that this user may not open, and a kernel driver that has taken a
 // blank bridge.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,11 +85,51 @@ TEST(LibusbOpen, TheDownloadersOpenOfTheBoardThatTheWindowHoldsSharesItsClaim) {
     EXPECT_EQ(usbfs.DriverOf(board), "usbfs");
 }
 
+// A fresh folder of its own under /tmp for the testbed, which every user may enter. ctest
+// points TMPDIR into the build tree, and that may lie under a folder an ordinary user cannot
+// enter (a clone in root's home, mode 0700), where libusb as that user would see no device
+// at all. GLib takes its temporary folder from TMPDIR once, when it first needs one, so this
+// must come before the process makes its first testbed.
+class ReachableTestbedFolder {
+public:
+    ReachableTestbedFolder() {
+        char name[] = "/tmp/velmor8-usbfs-XXXXXX";
+        if (mkdtemp(name)) {
+            m_path = name;
+            chmod(name, 0755);
+        }
+        if (const char* old = std::getenv("TMPDIR"))
+            m_oldTmpdir = old;
+        setenv("TMPDIR", m_path.c_str(), 1);
+    }
+    ~ReachableTestbedFolder() {
+        if (m_oldTmpdir)
+            setenv("TMPDIR", m_oldTmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    ReachableTestbedFolder(const ReachableTestbedFolder&) = delete;
+    ReachableTestbedFolder& operator=(const ReachableTestbedFolder&) = delete;
+
+private:
+    std::filesystem::path m_path;
+    std::optional<std::string> m_oldTmpdir;
+};
+
 TEST(LibusbOpen, ABoardThatThisUserMayNotOpenIsReportedWithTheUdevRuleToInstall) {
+    ReachableTestbedFolder folder;
     UsbfsWorld usbfs({.accessDenied = true});
     FaultWorld& world = usbfs.world;
-    OrdinaryUser user(usbfs.usbfs.Testbed().Root());
+    const std::filesystem::path testbed = usbfs.usbfs.Testbed().Root();
+    OrdinaryUser user(testbed);
     ASSERT_TRUE(user.Ordinary()) << "cannot give up root's rights: " << user.Why();
+    ASSERT_EQ(faccessat(AT_FDCWD, testbed.c_str(), R_OK | X_OK, AT_EACCESS), 0)
+        << "this user cannot reach the testbed at " << testbed
+        << ": an earlier testbed of this process fixed GLib's temporary folder (run the test "
+           "in a process of its own, as ctest does)";
     usbfs.Start();
 
     EXPECT_EQ(world.messages.Texts(), std::vector<std::string>{link::kNoPermissionText});

@@ -1,8 +1,8 @@
-#include "ui/decimal_integer.h"
+#include "control/decimal_integer.h"
 
 #include <charconv>
 
-namespace velmor8::ui {
+namespace velmor8::control {
 namespace {
 
 bool IsBlank(char c) {
@@ -26,4 +26,4 @@ std::optional<int> ParseDecimalInteger(std::string_view text) {
     return value;
 }
 
-}  // namespace velmor8::ui
+}  // namespace velmor8::control

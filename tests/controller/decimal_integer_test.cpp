@@ -1,8 +1,8 @@
-#include "ui/decimal_integer.h"
+#include "control/decimal_integer.h"
 
 #include <gtest/gtest.h>
 
-namespace velmor8::ui {
+namespace velmor8::control {
 namespace {
 
 TEST(ParseDecimalInteger, ReadsSignedDecimalsAndRefusesEverythingElse) {
@@ -33,4 +33,4 @@ TEST(ParseDecimalInteger, ReadsSignedDecimalsAndRefusesEverythingElse) {
 }
 
 }  // namespace
-}  // namespace velmor8::ui
+}  // namespace velmor8::control
