@@ -43,7 +43,8 @@ TEST(Velmor8ctlSignals, ASignalMidStreamClosesTheStreamInOrderAndThenEndsTheTool
         EXPECT_EQ(run.signal, c.signal) << Join(c.command) << run.err;
         const QJsonObject document = run.Document();
         EXPECT_EQ(document["exit_status"].toInt(), 128 + c.signal) << Join(c.command);
-        EXPECT_EQ(document["ended_by_signal"].toString().toStdString(), platform::SignalName(c.signal));
+        EXPECT_EQ(document["ended_by_signal"].toString().toStdString(),
+                  platform::SignalName(c.signal));
         EXPECT_TRUE(document["interrupted"].toBool()) << Join(c.command);
         // The board as the window's Close leaves it: read back, and the DACs not left muted.
         EXPECT_FALSE(document["board"]["muted"].toBool()) << Join(c.command);
