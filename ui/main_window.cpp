@@ -318,6 +318,7 @@ void CVelmor8Dlg::PostOldFirmware() {
 void CVelmor8Dlg::CloseWindow() {
     m_closed = true;
     m_detectTimer.stop();
+    m_places.KeepShownWindows();
     done(QDialog::Accepted);
 }
 
@@ -372,7 +373,7 @@ void CVelmor8Dlg::RunInputSettings(int page) {
 
 void CVelmor8Dlg::OpenRegisterList() {
     if (!m_registerList)
-        m_registerList = std::make_unique<CListRegDlg>(m_state, *m_controller, this);
+        m_registerList = std::make_unique<CListRegDlg>(m_state, *m_controller, m_places, this);
     m_registerList->Open();
 }
 

@@ -7,6 +7,10 @@
 namespace velmor8::ui::placement {
 namespace {
 
+// The height of a title bar, and how much of it must show for the mouse to take it.
+constexpr int kTitleStrip = 24;
+constexpr int kGripWidth = 100;
+
 // A coordinate that keeps a window of this extent inside [low, high), its low edge first
 // where it does not fit.
 int KeptInside(int wanted, int extent, int low, int high) {
@@ -20,9 +24,10 @@ std::int64_t SquaredDistance(Point a, Point b) {
 }
 
 // Where neither side has room: every place that lines the window up with an edge of the
-// screen, of the owner or of one of its controls is tried, and the one that covers the fewest
-// controls wins; then the one that covers the fewest other windows, the least of the owner,
-// and the nearest to where it would have stood on the right.
+// screen, of the owner or of one of its controls is tried (the count of controls a window
+// covers changes only where one of its edges crosses one of theirs), and the one that covers
+// the fewest controls wins; then the one that covers the fewest other windows, the least of
+// the owner, and the nearest to where it would have stood on the right.
 Point LeastCovering(const Surroundings& around, Size tool, Point preferred) {
     const Rect& screen = around.screen;
     std::vector<int> xs{screen.x, screen.Right() - tool.width, preferred.x,
@@ -30,11 +35,15 @@ Point LeastCovering(const Surroundings& around, Size tool, Point preferred) {
     std::vector<int> ys{preferred.y, screen.y, screen.Bottom() - tool.height,
                         around.owner.y - kWindowGap - tool.height,
                         around.owner.Bottom() + kWindowGap};
+    // Touching a control finds every arrangement there is; a gap's width off it looks better
+    // where that covers no more.
     for (const Rect& control : around.controls) {
-        xs.push_back(control.Right() + kWindowGap);
-        xs.push_back(control.x - kWindowGap - tool.width);
-        ys.push_back(control.Bottom() + kWindowGap);
-        ys.push_back(control.y - kWindowGap - tool.height);
+        for (const int gap : {0, kWindowGap}) {
+            xs.push_back(control.Right() + gap);
+            xs.push_back(control.x - gap - tool.width);
+            ys.push_back(control.Bottom() + gap);
+            ys.push_back(control.y - gap - tool.height);
+        }
     }
     for (int& x : xs)
         x = KeptInside(x, tool.width, screen.x, screen.Right());
@@ -111,9 +120,14 @@ Point PlaceMainWindow(Size main, std::span<const int> toolWidths, const Rect& sc
     return KeptOnScreen(centred, main, screen);
 }
 
-bool LiesOnAScreen(const Rect& window, std::span<const Rect> screens) {
-    return std::ranges::any_of(screens,
-                               [&](const Rect& screen) { return screen.Contains(window); });
+bool ReachableOnAScreen(const Rect& window, std::span<const Rect> screens) {
+    const Rect titleBar(window.x, window.y, window.width, std::min(window.height, kTitleStrip));
+    const int grip = std::min(window.width, kGripWidth);
+    return std::ranges::any_of(screens, [&](const Rect& screen) {
+        const int shownWidth =
+            std::min(titleBar.Right(), screen.Right()) - std::max(titleBar.x, screen.x);
+        return shownWidth >= grip && screen.y <= titleBar.y && titleBar.Bottom() <= screen.Bottom();
+    });
 }
 
 }  // namespace velmor8::ui::placement

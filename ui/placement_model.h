@@ -71,7 +71,9 @@ Point KeptOnScreen(Point wanted, Size window, const Rect& screen);
 // of the centre so that the widest of them that fits opens beside it. Widths are frames.
 Point PlaceMainWindow(Size main, std::span<const int> toolWidths, const Rect& screen);
 
-// Whether a window remembered at this place lies wholly on one of the screens.
-bool LiesOnAScreen(const Rect& window, std::span<const Rect> screens);
+// Whether a window remembered at this place can still be reached: its frame's top strip,
+// where the title bar is, shows on one of the screens far enough to be taken with the mouse.
+// A place on a screen that is gone, or above the top of every screen, is not.
+bool ReachableOnAScreen(const Rect& window, std::span<const Rect> screens);
 
 }  // namespace velmor8::ui::placement

@@ -16,6 +16,7 @@
 #include "core/main_window_ids.h"
 #include "ui/pictures.h"
 #include "ui/window_events.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
@@ -107,7 +108,7 @@ std::vector<std::string> ChooseAudioFilesWithDialog(QWidget& parent) {
 
 CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<void()> onClosed)
     : QDialog(&context.mainWindow), m_context(context), m_onClosed(std::move(onClosed)) {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Playlist"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
@@ -363,7 +364,13 @@ void PlaylistDialogOwner::Open() {
         // The window is inside its own handler now; it goes once that has returned.
         m_dialog.release()->deleteLater();
     });
-    m_dialog->show();
+    CPlaylistDlg& dialog = *m_dialog;
+    const auto beside = [&] { return PlaceBeside(m_context.mainWindow, dialog); };
+    if (m_context.places)
+        m_context.places->Place(dialog, kPlaylistPlace, beside);
+    else
+        dialog.move(beside());
+    dialog.show();
 }
 
 void PlaylistDialogOwner::Focus() {

@@ -15,6 +15,7 @@
 #include "control/main_view.h"
 #include "stream/playlist.h"
 #include "ui/dialog_layouts.h"
+#include "ui/window_place_book.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,6 +49,9 @@ struct PlaylistDialogContext {
     QWidget& mainWindow;
     control::MainView& mainView;
     AudioFileChooser chooseFiles = ChooseAudioFilesWithDialog;
+    // Where the window opened and was put last time; without it the window opens beside the
+    // main window every time.
+    WindowPlaceBook* places = nullptr;
 };
 
 class CPlaylistDlg final : public QDialog, private stream::PlaylistView {

@@ -74,11 +74,10 @@ private:
 };
 
 CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Controller& controller,
-                         QWidget* parent)
-    : QDialog(parent), m_state(state), m_controller(controller) {
+                         WindowPlaceBook& places, QWidget* parent)
+    : QDialog(parent), m_state(state), m_controller(controller), m_places(places) {
     setWindowTitle(QStringLiteral("List of all registers"));
-    const PixelSize size = WindowPixels(186, 254);
-    setFixedSize(size.width, size.height);
+    setFixedSize(kRegisterListSize.width, kRegisterListSize.height);
 
     m_list = new QListWidget(this);
     Place(*m_list, {7, 7, 172, 215});
@@ -102,8 +101,9 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
 void CListRegDlg::Open() {
     m_rows.Reset(m_state.RegisterImage);
     m_refreshPending = true;
-    if (parentWidget())
-        move(m_place.value_or(PlaceBeside(*parentWidget(), *this)));
+    if (!isVisible() && parentWidget())
+        m_places.Place(*this, kRegisterListPlace,
+                       [this] { return PlaceBeside(*parentWidget(), *this); });
     show();
     raise();
 }
@@ -131,7 +131,6 @@ void CListRegDlg::Close() {
         QEvent closed(WM_APP_REGLIST_CLOSED);
         QCoreApplication::sendEvent(parentWidget(), &closed);
     }
-    m_place = pos();
     hide();
 }
 

@@ -17,17 +17,15 @@
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
 #include "ui/template_widgets.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
 
 using enum ControlKind;
 
-// 352 x 206 dialog units are the 528 x 335 pixels of the background. The controls sit on
-// the background's "Tone" panel between the speakers; "Close" in the corner below them.
-constexpr int kWidthUnits = 352;
-constexpr int kHeightUnits = 206;
-
+// The controls sit on the background's "Tone" panel between the speakers; "Close" in the
+// corner below them.
 constexpr std::array kToneControls{
     ControlTemplate{kNoControlId, StaticText, "Frequency (Hz)", {98, 92, 52, 8}},
     ControlTemplate{IDC_TONE_FREQUENCY, EditBox, "", {150, 90, 46, 12}},
@@ -35,7 +33,8 @@ constexpr std::array kToneControls{
     ControlTemplate{IDC_TONE_CHANNEL, StaticText, "", {98, 108, 150, 8}},
     ControlTemplate{IDC_TONE_CLOSE, PushButton, "Close", {302, 188, 46, 14}},
 };
-constexpr WindowTemplate kToneTemplate{"Tone Generator", kWidthUnits, kHeightUnits, kToneControls};
+constexpr WindowTemplate kToneTemplate{"Tone Generator", kToneGeneratorWidthUnits,
+                                       kToneGeneratorHeightUnits, kToneControls};
 
 struct ListTemplate {
     int id;
@@ -206,6 +205,9 @@ void CToneGenDlg::EnableFirmwareButton() {
 void ToneGeneratorWindow::Open() {
     m_dialog = new CToneGenDlg(m_context);
     m_dialog->Start();
+    CVelmor8Dlg& main = m_context.mainWindow;
+    CToneGenDlg& dialog = *m_dialog;
+    main.Places().Place(dialog, kToneGeneratorPlace, [&] { return PlaceBeside(main, dialog); });
     m_dialog->show();
 }
 

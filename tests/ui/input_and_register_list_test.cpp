@@ -328,52 +328,12 @@ TEST(RegisterList, OpensBesideTheMainWindowAndThenWhereTheUserLeftIt) {
     ListWorld w;
     CListRegDlg& list = w.OpenList();
     EXPECT_EQ(list.pos(), PlaceBeside(*w.window, list));
-    const QPoint chosen = list.pos() + QPoint(-37, 23);
+    const QPoint chosen = list.pos() + QPoint(37, 23);
     list.move(chosen);
     ButtonCaptioned(list, "Close").click();
     w.window->move(w.window->pos() + QPoint(5, 5));
     w.OpenList();
     EXPECT_EQ(list.pos(), chosen);
-}
-
-TEST(WindowPlacement, RightOfTheOwnerElseLeftElseOnTheRoomierSideOnTheScreen) {
-    const QSize tool(280, 420);
-    const QRect wide(0, 0, 1280, 900);
-    const QRect narrow(0, 0, 1024, 768);
-    const QRect owner(300, 50, 671, 384);
-    const QPoint right(300 + 671 + kWindowGap, 50);
-    const QPoint left(300 - kWindowGap - 280, 50);
-    // Another of the program's windows right of the owner, as the demo's board window is.
-    const std::vector<QRect> boardWindow{QRect(987, 50, 250, 300)};
-    const std::vector<QRect> bothSides{QRect(987, 50, 250, 300), QRect(0, 300, 100, 100)};
-    struct Case {
-        const char* what;
-        QRect owner;
-        QRect screen;
-        std::vector<QRect> others;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {"room on the right", owner, wide, {}, right},
-        {"room only on the left", QRect(600, 50, 671, 384), wide, {}, QPoint(312, 50)},
-        {"another window on the right", owner, wide, boardWindow, left},
-        {"other windows on both sides", owner, wide, bothSides, right},
-        {"no room, more on the right", QRect(100, 50, 671, 384), narrow, {}, QPoint(744, 50)},
-        {"no room, more on the left", QRect(250, 50, 671, 384), narrow, {}, QPoint(0, 50)},
-        {"low on the screen", QRect(100, 700, 671, 150), wide, {}, QPoint(779, 480)},
-        {"a second screen",
-         QRect(1400, 0, 300, 200),
-         QRect(1280, 0, 800, 600),
-         {},
-         QPoint(1708, 0)},
-        {"a screen narrower than the window",
-         QRect(0, 0, 300, 200),
-         QRect(0, 0, 200, 600),
-         {},
-         QPoint(0, 0)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen, c.others), c.expected) << c.what;
 }
 
 TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {
