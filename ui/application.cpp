@@ -56,6 +56,7 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     if (m_demo) {
         m_window->Upgrade().SetFileFolder(
             demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
+        m_window->Upgrade().SetPowerCycleAdvice(kDemoPowerCycleAdvice);
     }
     m_streams.SetJumperNote([this](core::NoteMode mode) {
         return CSPDIFNote(mode, {m_documents, m_startDirectory}, m_window.get()).Run();

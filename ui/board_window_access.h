@@ -15,6 +15,10 @@ namespace velmor8::ui {
 
 inline constexpr const char* kShowBoardWindowText = "Emulated board window";
 inline constexpr const char* kShowBoardWindowKeys = "Ctrl+E";
+// The downloader's step after a run, for the emulated board.
+inline constexpr const char* kDemoPowerCycleAdvice =
+    "Now press \"Power cycle\" in the \"Emulated board\" window (Ctrl+E shows it), so that the "
+    "board starts the new firmware; then Close.";
 
 class BoardWindowAccess final : public QObject {
 public:

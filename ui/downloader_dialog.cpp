@@ -10,6 +10,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
+
+#include "firmware/firmware_facts.h"
+#include "link/usb_identities.h"
 
 namespace velmor8::ui {
 namespace {
@@ -124,6 +128,27 @@ int StatusColumnWidth(const QFontMetrics& metrics) {
     return widest;
 }
 
+// "Writes velmor8-demo.iic: Velmor8 board firmware 1.1 demo (0908/7215), 3912 bytes".
+QString FileLineText(const std::filesystem::path& path, const firmware::FirmwareFile& file) {
+    const firmware::FirmwareFacts facts = firmware::ReadFirmwareFacts(file.bytes);
+    const link::UsbIdentity& id = facts.bootsAs;
+    QString kind;
+    if (id == link::UsbIdentity{link::kBoardVendorId, link::kCurrentFirmwareProductId})
+        kind = QStringLiteral("Velmor8 board firmware");
+    else if (id == link::UsbIdentity{link::kBoardVendorId, link::kOldFirmwareProductId})
+        kind = QStringLiteral("old Velmor8 board firmware");
+    else
+        kind = QStringLiteral("firmware of another product");
+    const QString version = facts.version ? QString::fromStdString(*facts.version)
+                                          : QStringLiteral("of a version it does not state");
+    const QString name = path.empty() ? QStringLiteral("the file")
+                                      : QString::fromStdString(path.filename().string());
+    return QStringLiteral("Writes %1: %2 %3 (%4/%5), %6 bytes")
+        .arg(name, kind, version, QString::fromStdString(firmware::UsbIdText(id.vendorId)),
+             QString::fromStdString(firmware::UsbIdText(id.productId)))
+        .arg(file.bytes.size());
+}
+
 }  // namespace
 
 void CDownloaderDlg::Reports::Send(const firmware::DownloadReport& report) {
@@ -136,9 +161,16 @@ void CDownloaderDlg::Reports::Post(const firmware::DownloadReport& report) {
         &m_dialog, [this, report] { m_dialog.OnReport(report); }, Qt::QueuedConnection);
 }
 
-CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent)
-    : QDialog(parent), m_downloader(usb, std::move(file), m_reports) {
+CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
+                               const std::filesystem::path& path)
+    // The downloader takes a copy of the file, at most 16 KB; the file line reads this one.
+    : QDialog(parent), m_downloader(usb, file, m_reports) {
     setWindowTitle(QStringLiteral("Downloader"));
+    m_fileLine = new QLabel(FileLineText(path, file), this);
+    m_fileLine->setToolTip(QString::fromStdString(path.string()));
+    m_nextStep = new QLabel(this);
+    m_nextStep->setWordWrap(true);
+    m_nextStep->hide();
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSortingEnabled(false);
@@ -177,7 +209,9 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
     buttons->addWidget(m_start);
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fileLine);
     layout->addWidget(m_list);
+    layout->addWidget(m_nextStep);
     layout->addLayout(buttons);
 
     connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
@@ -192,6 +226,11 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
 }
 
 CDownloaderDlg::~CDownloaderDlg() = default;
+
+void CDownloaderDlg::SetPowerCycleAdvice(std::string advice) {
+    m_powerCycleAdvice = std::move(advice);
+    ShowNextStep();
+}
 
 void CDownloaderDlg::OnDeviceChange() {
     m_downloader.OnDeviceChange();
@@ -251,6 +290,26 @@ void CDownloaderDlg::ShowRows() {
             item.setText(column, QString::fromStdString(*texts[column]));
     }
     m_list->viewport()->update();
+    ShowNextStep();
+}
+
+// Once a run has programmed a bridge: the power cycle it waits for, and after it (the list is
+// made afresh then) that the board runs its new firmware.
+void CDownloaderDlg::ShowNextStep() {
+    const auto rows = std::span(m_downloader.Rows()).first(m_downloader.Count());
+    const auto rowIs = [&](auto test) { return std::ranges::any_of(rows, test); };
+    const bool waiting =
+        rowIs([](const firmware::DeviceRow& row) { return row.state == RowState::Finished; });
+    m_programmed = m_programmed || waiting;
+    const bool restarted =
+        m_programmed && !waiting && rowIs([](const firmware::DeviceRow& row) {
+            return row.status == firmware::StatusText(firmware::DeviceClass::RunningBoard);
+        });
+    if (waiting)
+        m_nextStep->setText(QString::fromStdString(m_powerCycleAdvice));
+    else if (restarted)
+        m_nextStep->setText(QString::fromLatin1(kRestartedAdvice));
+    m_nextStep->setVisible(waiting || restarted);
 }
 
 }  // namespace velmor8::ui

@@ -72,6 +72,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     m_bridge = new QLabel;
     m_identity = new QLabel;
     m_eeprom = new QLabel;
+    m_firmwareVersion = new QLabel;
     m_powerCycleNote = new QLabel;
     QPalette notePalette = m_powerCycleNote->palette();
     notePalette.setColor(QPalette::WindowText, kNoteColour);
@@ -87,6 +88,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     facts->addRow(QStringLiteral("Board:"), m_boardChoice);
     facts->addRow(QStringLiteral("State:"), m_state);
     facts->addRow(QStringLiteral("Bridge:"), m_bridge);
+    facts->addRow(QStringLiteral("Firmware version:"), m_firmwareVersion);
     facts->addRow(QStringLiteral("USB identity:"), m_identity);
     facts->addRow(QStringLiteral("EEPROM:"), m_eeprom);
     facts->addRow(QStringLiteral("Sample rate:"), m_sampleRate);
@@ -176,6 +178,7 @@ void EmulatedBoardWindow::ShowBridge() {
     m_bridge->setText(QString::fromStdString(description.runs));
     m_identity->setText(QString::fromStdString(description.identity));
     m_eeprom->setText(QString::fromStdString(description.eeprom));
+    m_firmwareVersion->setText(QString::fromStdString(description.firmwareVersion));
     m_powerCycleNote->setText(QString::fromStdString(description.powerCycleNote));
     m_powerCycleNote->setVisible(!description.powerCycleNote.empty());
     QFont buttonFont = m_powerCycle->font();

@@ -13,6 +13,7 @@
 
 #include "core/documents.h"
 #include "core/main_window_ids.h"
+#include "firmware/device_class.h"
 #include "link/device_discovery.h"
 #include "platform/process_priority.h"
 #include "ui/about_dialog.h"
@@ -78,6 +79,7 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
 
     m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
                                                   [this] { m_controller->ReconnectBoard(); });
+    m_upgrade->SetStatusLine([this](const char* text) { SetText(IDC_STATUS_LINE, text); });
     m_controller = std::make_unique<control::Controller>(
         control::ControllerContext{context.state, *this, context.messages, context.time,
                                    context.usb, context.streams, context.startDirectory});
@@ -397,7 +399,12 @@ void CVelmor8Dlg::OpenHelpPage() {
 }
 
 void CVelmor8Dlg::RunAboutBox() {
-    CAboutDlg dialog(this);
+    // Asked of the board now, as the downloader asks it: the version it runs after an upgrade.
+    const std::string boardLine =
+        m_controller->IsConnected()
+            ? BoardFirmwareLine(firmware::ReadFirmwareVersion(m_controller->Device()))
+            : kNoBoardLine;
+    CAboutDlg dialog(this, boardLine);
     dialog.exec();
 }
 

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
+#include "ui/file_dialog_size.h"
 #include "ui/pictures.h"
 #include "ui/window_events.h"
 #include "ui/window_placement.h"
@@ -94,8 +95,9 @@ std::optional<PlaylistButton> PlaylistButtonAt(QPoint point) {
 }
 
 std::vector<std::string> ChooseAudioFilesWithDialog(QWidget& parent) {
-    QFileDialog dialog(&parent);
+    QFileDialog dialog(&parent, QStringLiteral("Add Audio Files to the Playlist"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    SizeForItsColumns(dialog);
     dialog.setNameFilter(QStringLiteral("Audio Files (*.wav *.cda *.mp3)"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     std::vector<std::string> paths;
