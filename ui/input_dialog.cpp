@@ -18,6 +18,11 @@ constexpr int kColumnWidth = 150;
 constexpr int kPictureSize = 32;
 constexpr int kRowHeight = 33;
 constexpr int kPictureRole = Qt::UserRole;
+constexpr int kFrame = 1;  // the line around each list, in logical pixels
+// The selected item of a list without the focus: the window's button face, darkened until it
+// reads at 3:1 against the white of the other items (the face itself gives 1.22:1), and
+// still dark text on it at 6:1.
+const QColor kUnfocusedSelection{142, 140, 130};
 
 // The items' pictures, loaded once per dialog in picture-number order.
 std::array<QPixmap, core::kPictureCount> LoadItemPictures() {
@@ -83,7 +88,7 @@ public:
             fill = palette.color(QPalette::Highlight);
             text = palette.color(QPalette::HighlightedText);
         } else if (selected) {
-            fill = palette.color(QPalette::Button);
+            fill = kUnfocusedSelection;
         }
         painter->fillRect(labelRect, fill);
         painter->setPen(text);
@@ -115,6 +120,10 @@ QTreeWidget* NewList(QWidget& parent) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setIconSize(QSize(kPictureSize, kPictureSize));
+    // The dialog draws the frame around it (paintEvent): a list's own frame line lies under
+    // its items' area at fractional scale factors (1.5) and goes missing on the right and at
+    // the bottom.
+    list->setFrameShape(QFrame::NoFrame);
     list->hide();
     return list;
 }
@@ -165,7 +174,9 @@ void CInputDlg::FillPage() {
         const core::PageList& list = *shown.list;
         QTreeWidget& widget = List(list.listId);
         const core::ListRect place = core::ListPlace(shown.placeOf);
-        widget.setGeometry(place.x, place.y, place.width, place.height);
+        // The frame takes the outermost pixel of the list's place.
+        widget.setGeometry(QRect(place.x, place.y, place.width, place.height)
+                               .adjusted(kFrame, kFrame, -kFrame, -kFrame));
         widget.setHeaderLabels({QString::fromUtf8(list.title)});
         widget.setColumnWidth(0, kColumnWidth);
         widget.show();
@@ -203,6 +214,21 @@ void CInputDlg::OnSelectionChanged(const core::PageList& list, QTreeWidget& widg
         }
     }
     core::WriteItem(list, item, m_state.RegisterImage);
+}
+
+void CInputDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    const QColor line = palette().color(QPalette::Dark);
+    for (const QTreeWidget* list : m_lists) {
+        if (!list->isVisibleTo(this))
+            continue;
+        const QRect r = list->geometry().adjusted(-kFrame, -kFrame, kFrame, kFrame);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), kFrame), line);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), kFrame), line);
+        painter.fillRect(QRect(r.left(), r.top(), kFrame, r.height()), line);
+        painter.fillRect(QRect(r.right(), r.top(), kFrame, r.height()), line);
+    }
 }
 
 void CInputDlg::reject() {

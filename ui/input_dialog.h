@@ -28,6 +28,7 @@ public:
     int SettingsPage() const { return m_page; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void reject() override;  // "Cancel" and Escape
 
 private:

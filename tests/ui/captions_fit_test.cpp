@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -161,6 +162,37 @@ TEST(Captions, FitInTheMainWindowInBothViews) {
     EXPECT_EQ(Misfits(*w.window).List(), kAllFit);
     w.world.Control<QAbstractButton>(core::IDC_AUTOMUTE_CHANGE).click();
     EXPECT_EQ(Misfits(*w.window).List(), kAllFit) << "automute view";
+}
+
+// The level labels under the sliders, at their widest text, keep clear of the frame the skin
+// draws around their channel strip and of each other: a text that runs into the line reads
+// as cut ("-127.5dB" of channels 2 and 3 did).
+TEST(Captions, LevelLabelsKeepClearOfTheirStripsFrameAndOfEachOther) {
+    AdvancedWorld w;
+    constexpr int kClear = 4;  // pixels
+    const char* const strips[] = {"Channel 1,2", "Channel 3,4", "Channel 5,6", "Channel 7,8"};
+    for (int pair = 0; pair < 4; ++pair) {
+        const QGroupBox* strip = nullptr;
+        for (const QGroupBox* group : w.window->findChildren<QGroupBox*>()) {
+            if (group->title() == QString::fromLatin1(strips[pair]))
+                strip = group;
+        }
+        ASSERT_NE(strip, nullptr) << strips[pair];
+        std::array<QRect, 2> texts;
+        for (int side = 0; side < 2; ++side) {
+            auto& label = w.world.Control<QLabel>(core::kVolumeLabelIds[2 * pair + side]);
+            label.setText(QStringLiteral("-127.5dB"));
+            // As the label draws it: from its left edge, narrowed to the label if wider.
+            const int width =
+                std::min(label.fontMetrics().horizontalAdvance(label.text()), label.width());
+            texts[side] = QRect(label.x(), label.y(), width, label.height());
+        }
+        SCOPED_TRACE(strips[pair]);
+        const QRect frame = strip->geometry();
+        EXPECT_GE(texts[0].left() - frame.left(), kClear);
+        EXPECT_GE(frame.right() - texts[1].right(), kClear);
+        EXPECT_GE(texts[1].left() - texts[0].right(), kClear);
+    }
 }
 
 TEST(Captions, FitInTheSmallDialogs) {
