@@ -20,7 +20,7 @@ inline constexpr int kDetectTimerPeriodMs = 200;
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
 // No board, but a bridge with an empty EEPROM: the main window's "Firmware" programs it.
-inline constexpr const char* kBlankBridgeText = "Blank USB bridge attached: Firmware programs it";
+inline constexpr const char* kBlankBridgeText = "Blank USB bridge attached: press Firmware";
 
 // Text of the main window's connection line.
 std::string ConnectionLineText(bool connected, int chipType);

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
+#include "link/device_discovery.h"
 #include "tests/firmware/downloader_world.h"
 #include "tests/ui/demo_windows.h"
 #include "tests/ui/stream_windows_world.h"
@@ -24,6 +25,7 @@
 #include "ui/about_dialog.h"
 #include "ui/ap_files_dialog.h"
 #include "ui/downloader_dialog.h"
+#include "ui/firmware_upgrade.h"
 #include "ui/input_dialog.h"
 #include "ui/jumper_note_dialog.h"
 #include "ui/register_list_dialog.h"
@@ -192,6 +194,19 @@ TEST(Captions, LevelLabelsKeepClearOfTheirStripsFrameAndOfEachOther) {
         EXPECT_GE(texts[0].left() - frame.left(), kClear);
         EXPECT_GE(frame.right() - texts[1].right(), kClear);
         EXPECT_GE(texts[1].left() - texts[0].right(), kClear);
+    }
+}
+
+// The connection line in each of the states it tells, against its 153 units.
+TEST(Captions, TheConnectionLineFitsWhateverItSays) {
+    AdvancedWorld w;
+    auto& line = w.world.Control<QLabel>(core::IDC_STATUS_LINE);
+    for (const char* text :
+         {link::kNoDeviceText, link::kBlankBridgeText, ui::kAwaitingPowerCycleText,
+          "USB Connection Established, DAC detecting"}) {
+        EXPECT_LE(line.fontMetrics().horizontalAdvance(QString::fromLatin1(text)),
+                  line.contentsRect().width())
+            << text;
     }
 }
 
