@@ -7,6 +7,8 @@
 #include "core/version.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 
 namespace velmor8::ui {
@@ -40,6 +42,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& boardLine) : QDialog(pa
     setFixedSize(size.width, size.height);
 
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setProperty(kControlIdProperty, 1);
     close->setDefault(true);
     Place(*close, {67, 75, 50, 14});
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -54,6 +57,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& boardLine) : QDialog(pa
     m_logo->setPixmap(LoadPicture(kLogoPicture));
     m_logo->setScaledContents(true);
     Place(*m_logo, {63, 7, 59, 21});
+    ApplyTooltips(*this, TipWindow::About);
 }
 
 // The picture passes its clicks on to the box, so a click on it arrives here too.

@@ -14,6 +14,7 @@
 
 #include "firmware/firmware_facts.h"
 #include "link/usb_identities.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -172,6 +173,7 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
     m_nextStep->setWordWrap(true);
     m_nextStep->hide();
     m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("devices"));
     m_list->setRootIsDecorated(false);
     m_list->setSortingEnabled(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -199,6 +201,10 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
     m_overwrite = new QCheckBox(QStringLiteral("Overwrite other products"), this);
     m_start = new QPushButton(QStringLiteral("Start"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_overwrite->setObjectName(QStringLiteral("overwrite"));
+    m_start->setObjectName(QStringLiteral("start"));
+    m_close->setObjectName(QStringLiteral("close"));
+    ApplyTooltips(*this, TipWindow::Downloader);
     for (QPushButton* button : {m_start, m_close}) {
         button->setAutoDefault(false);
         button->setDefault(false);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "demo/bridge_description.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -62,6 +63,10 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
         Refresh();
     });
     connect(m_powerCycle, &QPushButton::clicked, this, [this] { PowerCycle(); });
+    m_boardChoice->setObjectName(QStringLiteral("board"));
+    m_plug->setObjectName(QStringLiteral("plug"));
+    m_unplug->setObjectName(QStringLiteral("unplug"));
+    m_powerCycle->setObjectName(QStringLiteral("power-cycle"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_plug);
@@ -115,6 +120,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     layout->addWidget(m_powerCycleNote);
     layout->addLayout(buttons);
     layout->addWidget(levels);
+    ApplyTooltips(*this, TipWindow::EmulatedBoard);
 
     Refresh();
     m_timer.start(kRefreshMs, this);

@@ -8,6 +8,8 @@
 
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -143,10 +145,12 @@ CInputDlg::CInputDlg(const InputDialogContext& context, int page, QWidget* paren
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setProperty(kControlIdProperty, 1);
     ok->setDefault(true);
     const PixelRect okRect = ToPixels({7, 210, 50, 14});
     ok->setGeometry(okRect.x, okRect.y, okRect.width, okRect.height);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setProperty(kControlIdProperty, 2);
     cancel->setAutoDefault(false);
     const PixelRect cancelRect = ToPixels({61, 210, 50, 14});
     cancel->setGeometry(cancelRect.x, cancelRect.y, cancelRect.width, cancelRect.height);
@@ -157,10 +161,11 @@ CInputDlg::CInputDlg(const InputDialogContext& context, int page, QWidget* paren
     for (int k = 0; k < core::kListCount; ++k) {
         QTreeWidget* list = NewList(*this);
         list->setItemDelegate(new ItemPainter(*list, pictures));
-        list->setProperty("controlId", core::kFirstListId + k);
+        list->setProperty(kControlIdProperty, core::kFirstListId + k);
         m_lists[static_cast<std::size_t>(k)] = list;
     }
     FillPage();
+    ApplyTooltips(*this, TipWindow::InputSettings);
 }
 
 QTreeWidget& CInputDlg::List(int listId) const {
@@ -178,6 +183,7 @@ void CInputDlg::FillPage() {
         widget.setGeometry(QRect(place.x, place.y, place.width, place.height)
                                .adjusted(kFrame, kFrame, -kFrame, -kFrame));
         widget.setHeaderLabels({QString::fromUtf8(list.title)});
+        widget.setToolTip(FieldTip(list.field));
         widget.setColumnWidth(0, kColumnWidth);
         widget.show();
         if (shown.itemsLocked) {

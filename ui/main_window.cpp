@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTimerEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <iterator>
 
 #include "core/documents.h"
 #include "core/main_window_ids.h"
+#include "core/status_texts.h"
 #include "firmware/device_class.h"
 #include "link/device_discovery.h"
 #include "platform/process_priority.h"
@@ -25,6 +28,7 @@
 #include "ui/pictures.h"
 #include "ui/register_list_dialog.h"
 #include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 
 namespace velmor8::ui {
@@ -65,6 +69,7 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
     setWindowIcon(ProgramIcon());
 
     m_controls = BuildControls(*this, layout);
+    ApplyTooltips(*this, TipWindow::Main);
     SetTextColour(ControlAs<QLabel>(IDC_STATUS_LINE), QPalette::WindowText, kBlackText);
     // The direct-access boxes show the two numbers they stand for, 0 until a register is
     // read or written.
@@ -119,6 +124,10 @@ void CVelmor8Dlg::ConnectCommands() {
 // Every position the user gives a slider, each step of a drag included, reaches the
 // controller; positions the controller sets come without a signal.
 void CVelmor8Dlg::ConnectSliders() {
+    for (int id : kVolumeSliderIds)
+        Slider(id).installEventFilter(this);
+    for (int id : {IDC_THRESHOLD_SLIDER, IDC_TIME_SLIDER})
+        Slider(id).installEventFilter(this);
     for (int channel = 0; channel < kChannelCount; ++channel) {
         connect(&Slider(kVolumeSliderIds[channel]), &QSlider::valueChanged, this,
                 [this, channel](int position) { m_controller->OnVolumeSlider(channel, position); });
@@ -343,6 +352,26 @@ bool CVelmor8Dlg::event(QEvent* event) {
         AskOldFirmwareQuestion();
     else
         m_controller->OnRegisterListClosed();
+    return true;
+}
+
+// A slider's tip says what it stands at now: a channel's attenuation in dB (what its volume
+// register gives, muted or not), the automute threshold in dB, the automute time.
+bool CVelmor8Dlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    auto* slider = static_cast<QWidget*>(watched);
+    const int id = slider->property(kControlIdProperty).toInt();
+    QString now;
+    if (const int channel = IndexOf(kVolumeSliderIds, id); channel >= 0)
+        now = QString::fromStdString(VolumeLabel(m_state.RegisterImage[channel]));
+    else if (id == IDC_THRESHOLD_SLIDER)
+        now = ControlAs<QLabel>(IDC_AUTOMUTE_THRESHOLD_TEXT).text();
+    else if (id == IDC_TIME_SLIDER)
+        now = ControlAs<QLabel>(IDC_AUTOMUTE_TIME_TEXT).text();
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), slider->toolTip() + QStringLiteral("\nNow: ") + now,
+                       slider);
     return true;
 }
 

@@ -6,16 +6,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
 #include "ui/file_dialog_size.h"
 #include "ui/pictures.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 #include "ui/window_placement.h"
 
@@ -159,6 +162,8 @@ CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<v
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, [this] { CloseByUser(); });
 
+    ApplyTooltips(*this, TipWindow::Playlist);
+
     // The feeder thread posts the track's end; the window moves on on its own thread.
     m_playlist = std::make_unique<stream::Playlist>(stream::PlaylistContext{
         m_context.state, m_context.control, m_context.protocol, m_context.time, m_context.messages,
@@ -180,7 +185,37 @@ QWidget* CPlaylistDlg::Control(int id) const {
     return nullptr;
 }
 
+// The picture buttons are painted on the skin: each one's tip comes by its name.
+const char* PlaylistButtonName(PlaylistButton button) {
+    switch (button) {
+        case PlaylistButton::Previous:
+            return "previous";
+        case PlaylistButton::Play:
+            return "play";
+        case PlaylistButton::Pause:
+            return "pause";
+        case PlaylistButton::Stop:
+            return "stop";
+        case PlaylistButton::Next:
+            return "next";
+        case PlaylistButton::Add:
+            return "add";
+        case PlaylistButton::Remove:
+            return "remove";
+    }
+    return "";
+}
+
 bool CPlaylistDlg::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<PlaylistButton> button = PlaylistButtonAt(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                               TipFor(TipWindow::Playlist, PlaylistButtonName(*button)), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == WM_APP_TRACK_ENDED) {
         const int stream = static_cast<TrackEndedEvent*>(event)->stream;
         if (m_droppingInput) {

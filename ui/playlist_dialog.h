@@ -31,6 +31,8 @@ inline constexpr int kPlaylistClose = 1;
 
 // The picture button under a click in client pixels, if any.
 std::optional<PlaylistButton> PlaylistButtonAt(QPoint point);
+// The button's name in the tooltip table.
+const char* PlaylistButtonName(PlaylistButton button);
 
 // The open-file dialog for audio files; tests answer it themselves.
 using AudioFileChooser = std::function<std::vector<std::string>(QWidget& parent)>;

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 
 #include "ui/dialog_units.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 #include "ui/window_placement.h"
 
@@ -80,6 +82,7 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
     setFixedSize(kRegisterListSize.width, kRegisterListSize.height);
 
     m_list = new QListWidget(this);
+    m_list->setProperty(kControlIdProperty, 1110);
     Place(*m_list, {7, 7, 172, 215});
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -89,11 +92,14 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
         m_list->addItem(QString::number(row));
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setProperty(kControlIdProperty, 1109);
     refresh->setDefault(true);
     Place(*refresh, {33, 233, 50, 14});
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setProperty(kControlIdProperty, 1);
     close->setAutoDefault(false);
     Place(*close, {102, 233, 50, 14});
+    ApplyTooltips(*this, TipWindow::RegisterList);
     connect(refresh, &QPushButton::clicked, this, &CListRegDlg::Repaint);
     connect(close, &QPushButton::clicked, this, &CListRegDlg::Close);
 }

@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <vector>
 
 #include "core/main_window_ids.h"
@@ -17,6 +19,7 @@
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
 #include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_placement.h"
 
 namespace velmor8::ui {
@@ -85,6 +88,7 @@ CToneGenDlg::CToneGenDlg(const ToneDialogContext& context)
 
     m_controls = BuildControls(*this, kToneTemplate);
     AddLists();
+    ApplyTooltips(*this, TipWindow::ToneGenerator);
     // The tab order of the template: the lists follow the frequency row.
     setTabOrder(m_controls.at(IDC_TONE_SET), m_controls.at(IDC_TONE_BIT_WIDTH));
     setTabOrder(m_controls.at(IDC_TONE_RATE), m_controls.at(IDC_TONE_CLOSE));
@@ -165,6 +169,25 @@ void CToneGenDlg::paintEvent(QPaintEvent*) {
         painter.drawPixmap(SpeakerRect(order),
                            m_speakerOn[at] ? m_speakerOnImage[at] : m_speakerOff[at]);
     }
+}
+
+// The speakers are painted: each one's tip names its channel.
+bool CToneGenDlg::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const stream::ToneSpeaker& speaker : stream::kToneSpeakers) {
+            if (speaker.Holds(help->pos().x(), help->pos().y())) {
+                QToolTip::showText(help->globalPos(),
+                                   QString::fromUtf8(speaker.label).trimmed() + QLatin1Char('\n') +
+                                       TipFor(TipWindow::ToneGenerator, "speaker"),
+                                   this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void CToneGenDlg::mousePressEvent(QMouseEvent* event) {

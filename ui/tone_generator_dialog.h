@@ -59,6 +59,7 @@ public:
     const stream::ToneGenerator& Generator() const { return m_generator; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
