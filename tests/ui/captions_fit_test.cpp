@@ -146,18 +146,7 @@ Dialog* DialogOf(QWidget& owner) {
     return nullptr;
 }
 
-// With the advanced controls, so that every control of the template is shown.
-struct AdvancedWorld {
-    AdvancedWorld() {
-        world.board.PlugBoard();
-        persist::ConfigRecord settings;
-        settings.AdvancedMode = true;
-        world.SaveSettings(settings);
-        window = &world.Open();
-    }
-    WindowWorld world;
-    CVelmor8Dlg* window = nullptr;
-};
+using testing::AdvancedWorld;
 
 TEST(Captions, FitInTheMainWindowInBothViews) {
     AdvancedWorld w;

@@ -86,20 +86,10 @@ std::string TipAt(QWidget& widget, QPoint at) {
 
 const std::vector<std::string> kNoneMissing;
 
-struct AdvancedWindow {
-    AdvancedWindow() {
-        world.board.PlugBoard();
-        persist::ConfigRecord settings;
-        settings.AdvancedMode = true;
-        world.SaveSettings(settings);
-        window = &world.Open();
-    }
-    WindowWorld world;
-    CVelmor8Dlg* window = nullptr;
-};
+using testing::AdvancedWorld;
 
 TEST(Tooltips, EveryControlOfTheMainWindowAndItsDialogsHasOne) {
-    AdvancedWindow w;
+    AdvancedWorld w;
     EXPECT_EQ(ControlsWithoutATip(*w.window), kNoneMissing) << "main window";
     w.world.Control<QAbstractButton>(core::IDC_AUTOMUTE_CHANGE).click();
     EXPECT_EQ(ControlsWithoutATip(*w.window), kNoneMissing) << "main window, automute view";
@@ -163,7 +153,7 @@ TEST(Tooltips, ControlsThatEditAFieldGiveItsSummary) {
                                         static_cast<qsizetype>(note->summary.size()))
                     : QString();
     };
-    AdvancedWindow w;
+    AdvancedWorld w;
     EXPECT_TRUE(
         w.world.Control<QWidget>(core::IDC_MUTE_DACS).toolTip().contains(summary("MuteAll")));
     EXPECT_TRUE(w.world.Control<QWidget>(core::kPolarityBoxIds[2])
@@ -184,7 +174,7 @@ TEST(Tooltips, ControlsThatEditAFieldGiveItsSummary) {
 }
 
 TEST(Tooltips, TheSlidersSayWhereTheyStandInDb) {
-    AdvancedWindow w;
+    AdvancedWorld w;
     auto& slider = w.world.Control<QSlider>(core::kVolumeSliderIds[2]);
     slider.setValue(40);
     const std::string level = core::VolumeLabel(w.world.board.state.RegisterImage[2]);
