@@ -101,8 +101,12 @@ TEST(Tooltips, EveryControlOfTheMainWindowAndItsDialogsHasOne) {
     CSPDIFNote note(core::kSpdifInputNote, documents, w.window);
     EXPECT_EQ(ControlsWithoutATip(note), kNoneMissing) << "jumper note";
     w.world.Control<QAbstractButton>(core::IDC_LIST_REGISTERS).click();
-    EXPECT_EQ(ControlsWithoutATip(*w.window->findChild<CListRegDlg*>()), kNoneMissing)
-        << "register list";
+    // The window's classes carry no meta-object of their own: the list is told by its type.
+    CListRegDlg* list = nullptr;
+    for (QDialog* dialog : w.window->findChildren<QDialog*>())
+        list = list ? list : dynamic_cast<CListRegDlg*>(dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ControlsWithoutATip(*list), kNoneMissing) << "register list";
     for (int page = 1; page <= core::kInputPageCount; ++page) {
         CInputDlg input({w.world.board.state, w.window->Controller(), w.world.streams}, page,
                         w.window);
