@@ -301,14 +301,18 @@ void CDownloaderDlg::ShowRows() {
 
 // Once a run has programmed a bridge: the power cycle it waits for, and after it (the list is
 // made afresh then) that the board runs its new firmware.
-void CDownloaderDlg::ShowNextStep() {
+bool CDownloaderDlg::AwaitsPowerCycle() const {
     const auto rows = std::span(m_downloader.Rows()).first(m_downloader.Count());
-    const auto rowIs = [&](auto test) { return std::ranges::any_of(rows, test); };
-    const bool waiting =
-        rowIs([](const firmware::DeviceRow& row) { return row.state == RowState::Finished; });
+    return std::ranges::any_of(
+        rows, [](const firmware::DeviceRow& row) { return row.state == RowState::Finished; });
+}
+
+void CDownloaderDlg::ShowNextStep() {
+    const bool waiting = AwaitsPowerCycle();
     m_programmed = m_programmed || waiting;
+    const auto rows = std::span(m_downloader.Rows()).first(m_downloader.Count());
     const bool restarted =
-        m_programmed && !waiting && rowIs([](const firmware::DeviceRow& row) {
+        m_programmed && !waiting && std::ranges::any_of(rows, [](const firmware::DeviceRow& row) {
             return row.status == firmware::StatusText(firmware::DeviceClass::RunningBoard);
         });
     if (waiting)

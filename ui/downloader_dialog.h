@@ -45,6 +45,9 @@ public:
     const QLabel& FileLine() const { return *m_fileLine; }
     // What to do next, once a run has programmed a bridge; hidden before.
     const QLabel& NextStep() const { return *m_nextStep; }
+    // A bridge that a run has programmed shows its old identity still, until its power cycle
+    // (which fills the list afresh).
+    bool AwaitsPowerCycle() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

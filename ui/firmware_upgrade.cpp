@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <algorithm>
-#include <span>
 
 #include "firmware/firmware_file.h"
 #include "ui/downloader_dialog.h"
@@ -64,10 +62,7 @@ void FirmwareUpgrade::Run() {
         m_dialog = &dialog;
         dialog.exec();
         m_dialog = nullptr;
-        const auto rows = std::span(dialog.Model().Rows()).first(dialog.Model().Count());
-        if (std::ranges::any_of(rows, [](const firmware::DeviceRow& row) {
-                return row.state == firmware::RowState::Finished;
-            }))
+        if (dialog.AwaitsPowerCycle())
             m_awaitingCount = m_usb.DeviceCount();
     }
     m_running = false;
