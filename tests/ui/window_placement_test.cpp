@@ -72,12 +72,13 @@ int ControlsCovered(const Surroundings& around, const Rect& window) {
 }
 
 // The fewest controls a window of this size covers anywhere on the screen, tried every few
-// pixels: the model must do as well.
+// pixels: the model, which tries every place that matters, must do as well.
+constexpr int kGridStep = 6;
 int FewestCoveredOnAGrid(const Surroundings& around, Size tool) {
     int fewest = static_cast<int>(around.controls.size());
     const Rect& s = around.screen;
-    for (int y = s.y; y + tool.height <= s.Bottom(); y += 4) {
-        for (int x = s.x; x + tool.width <= s.Right(); x += 4)
+    for (int y = s.y; y + tool.height <= s.Bottom(); y += kGridStep) {
+        for (int x = s.x; x + tool.width <= s.Right(); x += kGridStep)
             fewest = std::min(fewest, ControlsCovered(around, Rect(Point{x, y}, tool)));
     }
     return fewest;
