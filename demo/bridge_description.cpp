@@ -63,6 +63,8 @@ BridgeDescription DescribeBridge(const sim::Fx2Bridge& bridge) {
     const auto productId = static_cast<std::uint16_t>(device[10] | device[11] << 8);
     BridgeDescription description{Runs(bridge, vendorId, productId), Identity(vendorId, productId),
                                   Eeprom(bridge.EepromContent()), ""};
+    if (bridge.Runs() == sim::BridgeRuns::BoardFirmware)
+        description.firmwareVersion = bridge.Board()->Options().versionText;
     if (bridge.NeedsPowerCycle())
         description.powerCycleNote =
             "Need power cycle: press Power cycle to boot what the EEPROM holds now";

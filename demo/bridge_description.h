@@ -15,6 +15,9 @@ struct BridgeDescription {
     std::string eeprom;    // e.g. "0xC2 image for 0908/7215, 3912 bytes"
     // Empty, or why the board needs a power cycle; in the downloader's words.
     std::string powerCycleNote;
+    // What the running board firmware reports as its version, e.g. "1.1 demo"; "-" when the
+    // bridge runs no board firmware.
+    std::string firmwareVersion = "-";
 };
 
 BridgeDescription DescribeBridge(const sim::Fx2Bridge& bridge);

@@ -110,6 +110,7 @@ public:
     bool Busy() const { return m_busy; }
 
     int Count() const { return m_count; }
+    std::size_t FileLength() const { return m_file.size(); }
     const std::array<DeviceRow, kMaxListedDevices>& Rows() const { return m_rows; }
     // Rows of other products are shown grey while they would be skipped.
     bool RowGreyed(int row) const { return m_rows[row].otherProduct && !Overwrite(); }

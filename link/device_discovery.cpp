@@ -63,6 +63,8 @@ bool BoardConnection::ConnectBoard() {
         } else {
             if (vendor == kBoardVendorId && product == kOldFirmwareProductId)
                 m_lastSearch.oldBoardSeen = true;
+            if (vendor == kBridgeVendorId && product == kBlankBridgeProductId)
+                m_lastSearch.blankBridgeSeen = true;
             m_device.Close();
         }
     }

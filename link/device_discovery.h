@@ -19,6 +19,8 @@ inline constexpr int kDetectTimerPeriodMs = 200;
 
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
+// No board, but a bridge with an empty EEPROM: the main window's "Firmware" programs it.
+inline constexpr const char* kBlankBridgeText = "Blank USB bridge attached: press Firmware";
 
 // Text of the main window's connection line.
 std::string ConnectionLineText(bool connected, int chipType);
@@ -53,6 +55,7 @@ enum class ProbeAftermath {
 // What the last search saw of our devices besides the board it opened.
 struct SearchFindings {
     bool oldBoardSeen = false;
+    bool blankBridgeSeen = false;
     int denied = 0;         // no permission to open them
     int heldElsewhere = 0;  // another program holds them
 };
@@ -79,7 +82,11 @@ public:
     bool IsConnected() const { return m_connected; }
     int RememberedDeviceCount() const { return m_rememberedCount; }
     const SearchFindings& LastSearch() const { return m_lastSearch; }
-    std::string ConnectionLine() const { return ConnectionLineText(m_connected, m_state.ChipType); }
+    std::string ConnectionLine() const {
+        return !m_connected && m_lastSearch.blankBridgeSeen
+                   ? kBlankBridgeText
+                   : ConnectionLineText(m_connected, m_state.ChipType);
+    }
 
 private:
     void WarnAboutDeniedDevices(int deniedCount);

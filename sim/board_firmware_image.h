@@ -1,8 +1,9 @@
 // Boot images of the Velmor8 board firmware as the bridge model boots them. The model does
-// not run the firmware's code, so what the firmware would answer as its version (string
-// descriptor 3) travels in the image in a record of its own: the string descriptor, loaded
-// into the bridge's scratch RAM, where no code of ours runs. An image without that record
-// boots with the version the board's options give.
+// not run the firmware's code, so what the firmware would answer as its strings travels in
+// the image in a record of its own: the string table as firmware keeps it (the language list,
+// then strings 1, 2 and 3, the version, one after the other), loaded into the bridge's
+// scratch RAM, where no code of ours runs. An image without that record boots with the
+// version the board's options give.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,16 @@
 #include "core/documents.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
 
 constexpr int kBackgroundPicture = 264;
 constexpr std::array<int, 7> kButtonTops{15, 29, 43, 57, 72, 86, 100};
+// "DNR" is 1033, the six others follow in order.
+constexpr int kFirstTestButtonId = 1033;
 constexpr int kAnalyserChoiceWidth = 59;  // dialog units, up to 2 short of "Close" at 68
 
 void Place(QWidget& widget, DialogRect rect) {
@@ -54,6 +58,7 @@ CApFilesDlg::CApFilesDlg(const DialogDocuments& documents, core::UserMessages& m
         const std::string_view name = core::kApTestNames[static_cast<std::size_t>(test)];
         auto* button = new QPushButton(
             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), this);
+        button->setProperty(kControlIdProperty, kFirstTestButtonId + test);
         button->setAutoDefault(false);
         Place(*button, {7, kButtonTops[static_cast<std::size_t>(test)], 111, 14});
         connect(button, &QPushButton::clicked, this, [this, test] { OnTestButton(test); });
@@ -62,14 +67,18 @@ CApFilesDlg::CApFilesDlg(const DialogDocuments& documents, core::UserMessages& m
     // the one their captions were first measured against, and they would lose their last
     // letter in 55 units.
     m_ap2322 = new QRadioButton(QStringLiteral("AP-2322 Files"), this);
+    m_ap2322->setProperty(kControlIdProperty, 1065);
     Place(*m_ap2322, {7, 118, kAnalyserChoiceWidth, 10});
     m_ap2722 = new QRadioButton(QStringLiteral("AP-2722 Files"), this);
+    m_ap2722->setProperty(kControlIdProperty, 1064);
     Place(*m_ap2722, {7, 128, kAnalyserChoiceWidth, 10});
     m_ap2322->setChecked(true);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setProperty(kControlIdProperty, 1);
     close->setDefault(true);
     Place(*close, {68, 125, 50, 14});
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    ApplyTooltips(*this, TipWindow::ApFiles);
 }
 
 void CApFilesDlg::OnTestButton(int test) {

@@ -9,18 +9,19 @@
 #include "demo/demo_world.h"
 #include "link/libusb_backend.h"
 #include "platform/single_instance.h"
+#include "ui/board_window_access.h"
 #include "ui/emulated_board_window.h"
 #include "ui/jumper_note_dialog.h"
 #include "ui/main_window.h"
 #include "ui/program_look.h"
 #include "ui/qt_log.h"
 #include "ui/qt_user_messages.h"
+#include "ui/register_list_dialog.h"
 #include "ui/termination_watcher.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
-
-constexpr int kWindowGap = 16;
 
 std::vector<std::string> ArgumentsAfterProgramName(const QStringList& arguments) {
     std::vector<std::string> result;
@@ -56,19 +57,25 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     if (m_demo) {
         m_window->Upgrade().SetFileFolder(
             demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
+        m_window->Upgrade().SetPowerCycleAdvice(kDemoPowerCycleAdvice);
     }
     m_streams.SetJumperNote([this](core::NoteMode mode) {
         return CSPDIFNote(mode, {m_documents, m_startDirectory}, m_window.get()).Run();
     });
-    m_playlistWindows = std::make_unique<PlaylistDialogOwner>(
-        PlaylistDialogContext{m_streamState, m_state, m_window->Controller().Protocol(), m_time,
-                              m_messages, m_forceTwoChannel, *m_window, *m_window});
+    PlaylistDialogContext playlist{m_streamState, m_state,    m_window->Controller().Protocol(),
+                                   m_time,        m_messages, m_forceTwoChannel,
+                                   *m_window,     *m_window};
+    playlist.places = &m_window->Places();
+    m_playlistWindows = std::make_unique<PlaylistDialogOwner>(std::move(playlist));
     m_streams.SetPlaylistWindows(m_playlistWindows.get());
     m_toneGenerator = std::make_unique<ToneGeneratorWindow>(
         ToneDialogContext{m_streamState, m_state, m_time, m_messages, *m_window});
     m_streams.SetToneGeneratorWindow(m_toneGenerator.get());
-    if (m_demo)
+    if (m_demo) {
         m_boardWindow = std::make_unique<EmulatedBoardWindow>(*m_demo);
+        m_boardWindowAccess =
+            std::make_unique<BoardWindowAccess>(*m_window, *m_boardWindow, m_window->Places());
+    }
     m_watcher = std::make_unique<TerminationWatcher>(*m_window);
     return true;
 }
@@ -83,11 +90,16 @@ void CVelmor8App::Run() {
         return;
     QEventLoop loop;
     QObject::connect(m_window.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    m_window->show();
-    if (m_boardWindow) {
-        m_boardWindow->move(m_window->frameGeometry().topRight() + QPoint(kWindowGap, 0));
-        m_boardWindow->show();
-    }
+    // The first time, the main window leaves room beside it for the widest of its windows
+    // that the screen has room for.
+    std::vector<int> toolWidths{kToneGeneratorSize.width, kRegisterListSize.width};
+    if (m_boardWindow)
+        toolWidths.push_back(m_boardWindow->sizeHint().width());
+    CVelmor8Dlg& main = *m_window;
+    main.Places().Place(main, kMainWindowPlace, [&] { return PlaceMainWindow(main, toolWidths); });
+    main.show();
+    if (m_boardWindowAccess)
+        m_boardWindowAccess->Show();
     loop.exec();
 }
 

@@ -22,6 +22,7 @@ class DemoWorld;
 
 namespace velmor8::ui {
 
+class BoardWindowAccess;
 class CVelmor8Dlg;
 class EmulatedBoardWindow;
 class TerminationWatcher;
@@ -49,6 +50,8 @@ public:
     void Run();
 
     CVelmor8Dlg* MainWindow() const { return m_window.get(); }
+    // The demo mode's board window, or nullptr.
+    EmulatedBoardWindow* BoardWindow() const { return m_boardWindow.get(); }
     const std::filesystem::path& StartDirectory() const { return m_startDirectory; }
 
 private:
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<ToneGeneratorWindow> m_toneGenerator;
     std::unique_ptr<PlaylistDialogOwner> m_playlistWindows;
     std::unique_ptr<EmulatedBoardWindow> m_boardWindow;
+    std::unique_ptr<BoardWindowAccess> m_boardWindowAccess;
     std::unique_ptr<TerminationWatcher> m_watcher;
 };
 

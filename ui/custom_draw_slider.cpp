@@ -15,6 +15,8 @@ constexpr int kChannelWidth = 4;
 constexpr int kPagesPerRange = 5;
 const QColor kChannelLightEdge{80, 255, 80};   // top and left
 const QColor kChannelDarkEdge{255, 150, 150};  // bottom and right
+const QColor kFocusInnerRing{255, 255, 255};
+const QColor kFocusOuterRing{0, 0, 0};
 
 QColor ToQColor(core::Colour colour) {
     return QColor(colour.red, colour.green, colour.blue);
@@ -161,7 +163,20 @@ void CCustomDrawSliderCtrl::DrawThumb(QPainter& painter, const QRect& thumb) con
                                          {r - 1, t + 2},
                                          {r - 3, t}}};
     painter.drawPolygon(outline);
+    if (hasFocus())
+        DrawFocusRing(painter, thumb);
     painter.restore();
+}
+
+// Two rings just outside the thumb, white inside black: one of the two stands out on every
+// thumb colour and on every skin, where the thumb's own dither is lost on a red or a grey
+// thumb.
+void CCustomDrawSliderCtrl::DrawFocusRing(QPainter& painter, const QRect& thumb) const {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kFocusInnerRing, 1));
+    painter.drawRect(thumb.adjusted(-1, -1, 0, 0));
+    painter.setPen(QPen(kFocusOuterRing, 1));
+    painter.drawRect(thumb.adjusted(-2, -2, 1, 1));
 }
 
 void CCustomDrawSliderCtrl::mouseMoveEvent(QMouseEvent* event) {

@@ -1,7 +1,8 @@
 // The program's sliders draw their own thumbs, in a colour that follows the value they stand
 // for, and frame their channel in the program's colours; the style's own thumb is never
-// drawn. The owner colours a slider (SetColor), records the position in m_nPos and moves the
-// thumb (SetPosition), in that order, every time it moves it.
+// drawn. A slider with the keyboard focus rings its thumb. The owner colours a slider (SetColor),
+// records the position in m_nPos and moves the thumb (SetPosition), in that order, every time it
+// moves it.
 #pragma once
 
 #include <QBrush>
@@ -58,6 +59,7 @@ private:
     void DrawChannel(QPainter& painter, const QRect& channel) const;
     void DrawChannelFrame(QPainter& painter, const QRect& channel) const;
     void DrawThumb(QPainter& painter, const QRect& thumb) const;
+    void DrawFocusRing(QPainter& painter, const QRect& thumb) const;
 
     QColor m_crBase;
     QColor m_crOutline;

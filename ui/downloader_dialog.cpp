@@ -10,6 +10,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
+
+#include "firmware/firmware_facts.h"
+#include "link/usb_identities.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -124,6 +129,27 @@ int StatusColumnWidth(const QFontMetrics& metrics) {
     return widest;
 }
 
+// "Writes velmor8-demo.iic: Velmor8 board firmware 1.1 demo (0908/7215), 3912 bytes".
+QString FileLineText(const std::filesystem::path& path, const firmware::FirmwareFile& file) {
+    const firmware::FirmwareFacts facts = firmware::ReadFirmwareFacts(file.bytes);
+    const link::UsbIdentity& id = facts.bootsAs;
+    QString kind;
+    if (id == link::UsbIdentity{link::kBoardVendorId, link::kCurrentFirmwareProductId})
+        kind = QStringLiteral("Velmor8 board firmware");
+    else if (id == link::UsbIdentity{link::kBoardVendorId, link::kOldFirmwareProductId})
+        kind = QStringLiteral("old Velmor8 board firmware");
+    else
+        kind = QStringLiteral("firmware of another product");
+    const QString version = facts.version ? QString::fromStdString(*facts.version)
+                                          : QStringLiteral("of a version it does not state");
+    const QString name = path.empty() ? QStringLiteral("the file")
+                                      : QString::fromStdString(path.filename().string());
+    return QStringLiteral("Writes %1: %2 %3 (%4/%5), %6 bytes")
+        .arg(name, kind, version, QString::fromStdString(firmware::UsbIdText(id.vendorId)),
+             QString::fromStdString(firmware::UsbIdText(id.productId)))
+        .arg(file.bytes.size());
+}
+
 }  // namespace
 
 void CDownloaderDlg::Reports::Send(const firmware::DownloadReport& report) {
@@ -136,10 +162,18 @@ void CDownloaderDlg::Reports::Post(const firmware::DownloadReport& report) {
         &m_dialog, [this, report] { m_dialog.OnReport(report); }, Qt::QueuedConnection);
 }
 
-CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent)
-    : QDialog(parent), m_downloader(usb, std::move(file), m_reports) {
+CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
+                               const std::filesystem::path& path)
+    // The downloader takes a copy of the file, at most 16 KB; the file line reads this one.
+    : QDialog(parent), m_downloader(usb, file, m_reports) {
     setWindowTitle(QStringLiteral("Downloader"));
+    m_fileLine = new QLabel(FileLineText(path, file), this);
+    m_fileLine->setToolTip(QString::fromStdString(path.string()));
+    m_nextStep = new QLabel(this);
+    m_nextStep->setWordWrap(true);
+    m_nextStep->hide();
     m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("devices"));
     m_list->setRootIsDecorated(false);
     m_list->setSortingEnabled(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -167,6 +201,10 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
     m_overwrite = new QCheckBox(QStringLiteral("Overwrite other products"), this);
     m_start = new QPushButton(QStringLiteral("Start"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_overwrite->setObjectName(QStringLiteral("overwrite"));
+    m_start->setObjectName(QStringLiteral("start"));
+    m_close->setObjectName(QStringLiteral("close"));
+    ApplyTooltips(*this, TipWindow::Downloader);
     for (QPushButton* button : {m_start, m_close}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -177,7 +215,9 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
     buttons->addWidget(m_start);
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fileLine);
     layout->addWidget(m_list);
+    layout->addWidget(m_nextStep);
     layout->addLayout(buttons);
 
     connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
@@ -192,6 +232,11 @@ CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile fil
 }
 
 CDownloaderDlg::~CDownloaderDlg() = default;
+
+void CDownloaderDlg::SetPowerCycleAdvice(std::string advice) {
+    m_powerCycleAdvice = std::move(advice);
+    ShowNextStep();
+}
 
 void CDownloaderDlg::OnDeviceChange() {
     m_downloader.OnDeviceChange();
@@ -251,6 +296,30 @@ void CDownloaderDlg::ShowRows() {
             item.setText(column, QString::fromStdString(*texts[column]));
     }
     m_list->viewport()->update();
+    ShowNextStep();
+}
+
+// Once a run has programmed a bridge: the power cycle it waits for, and after it (the list is
+// made afresh then) that the board runs its new firmware.
+bool CDownloaderDlg::AwaitsPowerCycle() const {
+    const auto rows = std::span(m_downloader.Rows()).first(m_downloader.Count());
+    return std::ranges::any_of(
+        rows, [](const firmware::DeviceRow& row) { return row.state == RowState::Finished; });
+}
+
+void CDownloaderDlg::ShowNextStep() {
+    const bool waiting = AwaitsPowerCycle();
+    m_programmed = m_programmed || waiting;
+    const auto rows = std::span(m_downloader.Rows()).first(m_downloader.Count());
+    const bool restarted =
+        m_programmed && !waiting && std::ranges::any_of(rows, [](const firmware::DeviceRow& row) {
+            return row.status == firmware::StatusText(firmware::DeviceClass::RunningBoard);
+        });
+    if (waiting)
+        m_nextStep->setText(QString::fromStdString(m_powerCycleAdvice));
+    else if (restarted)
+        m_nextStep->setText(QString::fromLatin1(kRestartedAdvice));
+    m_nextStep->setVisible(waiting || restarted);
 }
 
 }  // namespace velmor8::ui

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "demo/bridge_description.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -62,6 +63,10 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
         Refresh();
     });
     connect(m_powerCycle, &QPushButton::clicked, this, [this] { PowerCycle(); });
+    m_boardChoice->setObjectName(QStringLiteral("board"));
+    m_plug->setObjectName(QStringLiteral("plug"));
+    m_unplug->setObjectName(QStringLiteral("unplug"));
+    m_powerCycle->setObjectName(QStringLiteral("power-cycle"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_plug);
@@ -72,6 +77,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     m_bridge = new QLabel;
     m_identity = new QLabel;
     m_eeprom = new QLabel;
+    m_firmwareVersion = new QLabel;
     m_powerCycleNote = new QLabel;
     QPalette notePalette = m_powerCycleNote->palette();
     notePalette.setColor(QPalette::WindowText, kNoteColour);
@@ -87,6 +93,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     facts->addRow(QStringLiteral("Board:"), m_boardChoice);
     facts->addRow(QStringLiteral("State:"), m_state);
     facts->addRow(QStringLiteral("Bridge:"), m_bridge);
+    facts->addRow(QStringLiteral("Firmware version:"), m_firmwareVersion);
     facts->addRow(QStringLiteral("USB identity:"), m_identity);
     facts->addRow(QStringLiteral("EEPROM:"), m_eeprom);
     facts->addRow(QStringLiteral("Sample rate:"), m_sampleRate);
@@ -113,6 +120,7 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     layout->addWidget(m_powerCycleNote);
     layout->addLayout(buttons);
     layout->addWidget(levels);
+    ApplyTooltips(*this, TipWindow::EmulatedBoard);
 
     Refresh();
     m_timer.start(kRefreshMs, this);
@@ -176,6 +184,7 @@ void EmulatedBoardWindow::ShowBridge() {
     m_bridge->setText(QString::fromStdString(description.runs));
     m_identity->setText(QString::fromStdString(description.identity));
     m_eeprom->setText(QString::fromStdString(description.eeprom));
+    m_firmwareVersion->setText(QString::fromStdString(description.firmwareVersion));
     m_powerCycleNote->setText(QString::fromStdString(description.powerCycleNote));
     m_powerCycleNote->setVisible(!description.powerCycleNote.empty());
     QFont buttonFont = m_powerCycle->font();

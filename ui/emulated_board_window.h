@@ -1,7 +1,8 @@
 // The demo mode's "Emulated board" window: plug, unplug and power-cycle the board model, and
-// watch what it does: what its bridge runs and what its EEPROM holds, so that an upgrade can
-// be followed to its power cycle; the sample rate its clock generator runs at, the byte rate
-// of the stream it plays, the underruns, and a level meter per channel.
+// watch what it does: what its bridge runs, the firmware version it reports and what its
+// EEPROM holds, so that an upgrade can be followed to its power cycle; the sample rate its clock
+// generator runs at, the byte rate of the stream it plays, the underruns, and a level meter per
+// channel.
 #pragma once
 
 #include <QBasicTimer>
@@ -45,6 +46,7 @@ private:
     QLabel* m_bridge = nullptr;
     QLabel* m_identity = nullptr;
     QLabel* m_eeprom = nullptr;
+    QLabel* m_firmwareVersion = nullptr;
     QLabel* m_powerCycleNote = nullptr;
     QLabel* m_sampleRate = nullptr;
     QLabel* m_byteRate = nullptr;

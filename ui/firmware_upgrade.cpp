@@ -1,9 +1,11 @@
 #include "ui/firmware_upgrade.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 #include "firmware/firmware_file.h"
 #include "ui/downloader_dialog.h"
+#include "ui/file_dialog_size.h"
 
 namespace velmor8::ui {
 namespace {
@@ -15,12 +17,14 @@ const char* const kNoteCaption = "Note";
 
 std::optional<std::filesystem::path> QtFirmwareFileChooser::Choose(
     QWidget& owner, const std::filesystem::path& folder) {
-    const QString file =
-        QFileDialog::getOpenFileName(&owner, QString(), QString::fromStdString(folder.string()),
-                                     QString::fromLatin1(kFirmwareFileFilter));
-    if (file.isEmpty())
+    QFileDialog dialog(&owner, QString::fromLatin1(kFirmwareFileBoxTitle),
+                       QString::fromStdString(folder.string()),
+                       QString::fromLatin1(kFirmwareFileFilter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    SizeForItsColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(file.toStdString());
+    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }
 
 FirmwareUpgrade::FirmwareUpgrade(QWidget& owner, link::UsbBackend& usb,
@@ -48,7 +52,9 @@ void FirmwareUpgrade::Run() {
         return;
     }
     {
-        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner);
+        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner, *path);
+        if (!m_powerCycleAdvice.empty())
+            dialog.SetPowerCycleAdvice(m_powerCycleAdvice);
         // Modal to the main window and every window it owns; a window of its own, as the demo
         // mode's emulated board window is, stays usable: it stands for the user's hands on the
         // board, which must be free to power-cycle it while the downloader waits for that.
@@ -56,6 +62,8 @@ void FirmwareUpgrade::Run() {
         m_dialog = &dialog;
         dialog.exec();
         m_dialog = nullptr;
+        if (dialog.AwaitsPowerCycle())
+            m_awaitingCount = m_usb.DeviceCount();
     }
     m_running = false;
     m_reconnectBoard();
@@ -64,6 +72,11 @@ void FirmwareUpgrade::Run() {
 void FirmwareUpgrade::AskOldFirmware() {
     if (m_asking || m_running)
         return;
+    if (m_awaitingCount) {
+        if (m_showStatus)
+            m_showStatus(kAwaitingPowerCycleText);
+        return;
+    }
     m_asking = true;
     const bool upgrade = m_messages.ConfirmCaptioned(kOldFirmwareQuestion, kNoteCaption);
     m_asking = false;
@@ -72,6 +85,8 @@ void FirmwareUpgrade::AskOldFirmware() {
 }
 
 bool FirmwareUpgrade::OnDeviceChange() {
+    if (m_awaitingCount && m_usb.DeviceCount() < *m_awaitingCount)
+        m_awaitingCount.reset();
     if (!m_dialog)
         return false;
     m_dialog->OnDeviceChange();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/user_messages.h"
 #include "link/usb_backend.h"
@@ -15,6 +16,8 @@ namespace velmor8::ui {
 class CDownloaderDlg;
 
 inline constexpr const char* kFirmwareFileFilter = "firmware file (.iic) (*.iic)";
+inline constexpr const char* kFirmwareFileBoxTitle = "Open a Firmware File for the USB Bridge";
+inline constexpr const char* kAwaitingPowerCycleText = "Firmware written: power-cycle the board";
 inline constexpr const char* kOldFirmwareQuestion =
     "Board with old firmware found. The firmware has to be upgraded before any further "
     "operation. Continue to upgrade it?";
@@ -44,16 +47,25 @@ public:
     void SetFileChooser(FirmwareFileChooser& chooser) { m_chooser = &chooser; }
     // Where the file dialog opens; the demo mode offers its firmware file's folder.
     void SetFileFolder(std::filesystem::path folder) { m_fileFolder = std::move(folder); }
+    // What the downloader tells the user to do once the new firmware waits for a power cycle;
+    // the demo mode names its emulated board's button.
+    void SetPowerCycleAdvice(std::string advice) { m_powerCycleAdvice = std::move(advice); }
+    // Where the main window says that the bridge it finds waits for its power cycle.
+    void SetStatusLine(std::function<void(const char*)> show) { m_showStatus = std::move(show); }
 
     // Does nothing while a flow is under way already.
     void Run();
     // Does nothing while the question or a flow is open: a board flapping on the bus behind
-    // the open box would stack one box on another.
+    // the open box would stack one box on another. Nor is it asked while a bridge that has
+    // just been programmed still shows its old identity because it has not been power-cycled
+    // yet: the status line says that instead.
     void AskOldFirmware();
     // Hands a device change to the downloader while it is shown; false when none is, so the
     // main window handles it itself. While the downloader programs, the main window leaves
     // the devices alone: it reconnects once the downloader has closed anyway.
     bool OnDeviceChange();
+    // A run has programmed bridges that have not left the bus since to start anew.
+    bool AwaitingPowerCycle() const { return m_awaitingCount.has_value(); }
 
 private:
     QWidget& m_owner;
@@ -63,6 +75,12 @@ private:
     QtFirmwareFileChooser m_qtChooser;
     FirmwareFileChooser* m_chooser = &m_qtChooser;
     std::filesystem::path m_fileFolder;  // empty: wherever the file dialog opens by itself
+    std::string m_powerCycleAdvice;      // empty: the downloader's own words
+    std::function<void(const char*)> m_showStatus;
+    // While programmed bridges wait for their power cycle: how many devices the bus held when
+    // the downloader closed. A power cycle takes a bridge off the bus, so fewer than that
+    // ends the wait.
+    std::optional<int> m_awaitingCount;
     bool m_running = false;
     bool m_asking = false;
     CDownloaderDlg* m_dialog = nullptr;

@@ -8,6 +8,8 @@
 
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -18,6 +20,11 @@ constexpr int kColumnWidth = 150;
 constexpr int kPictureSize = 32;
 constexpr int kRowHeight = 33;
 constexpr int kPictureRole = Qt::UserRole;
+constexpr int kFrame = 1;  // the line around each list, in logical pixels
+// The selected item of a list without the focus: the window's button face, darkened until it
+// reads at 3:1 against the white of the other items (the face itself gives 1.22:1), and
+// still dark text on it at 6:1.
+const QColor kUnfocusedSelection{142, 140, 130};
 
 // The items' pictures, loaded once per dialog in picture-number order.
 std::array<QPixmap, core::kPictureCount> LoadItemPictures() {
@@ -83,7 +90,7 @@ public:
             fill = palette.color(QPalette::Highlight);
             text = palette.color(QPalette::HighlightedText);
         } else if (selected) {
-            fill = palette.color(QPalette::Button);
+            fill = kUnfocusedSelection;
         }
         painter->fillRect(labelRect, fill);
         painter->setPen(text);
@@ -115,6 +122,10 @@ QTreeWidget* NewList(QWidget& parent) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setIconSize(QSize(kPictureSize, kPictureSize));
+    // The dialog draws the frame around it (paintEvent): a list's own frame line lies under
+    // its items' area at fractional scale factors (1.5) and goes missing on the right and at
+    // the bottom.
+    list->setFrameShape(QFrame::NoFrame);
     list->hide();
     return list;
 }
@@ -134,10 +145,12 @@ CInputDlg::CInputDlg(const InputDialogContext& context, int page, QWidget* paren
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setProperty(kControlIdProperty, 1);
     ok->setDefault(true);
     const PixelRect okRect = ToPixels({7, 210, 50, 14});
     ok->setGeometry(okRect.x, okRect.y, okRect.width, okRect.height);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setProperty(kControlIdProperty, 2);
     cancel->setAutoDefault(false);
     const PixelRect cancelRect = ToPixels({61, 210, 50, 14});
     cancel->setGeometry(cancelRect.x, cancelRect.y, cancelRect.width, cancelRect.height);
@@ -148,10 +161,11 @@ CInputDlg::CInputDlg(const InputDialogContext& context, int page, QWidget* paren
     for (int k = 0; k < core::kListCount; ++k) {
         QTreeWidget* list = NewList(*this);
         list->setItemDelegate(new ItemPainter(*list, pictures));
-        list->setProperty("controlId", core::kFirstListId + k);
+        list->setProperty(kControlIdProperty, core::kFirstListId + k);
         m_lists[static_cast<std::size_t>(k)] = list;
     }
     FillPage();
+    ApplyTooltips(*this, TipWindow::InputSettings);
 }
 
 QTreeWidget& CInputDlg::List(int listId) const {
@@ -165,8 +179,11 @@ void CInputDlg::FillPage() {
         const core::PageList& list = *shown.list;
         QTreeWidget& widget = List(list.listId);
         const core::ListRect place = core::ListPlace(shown.placeOf);
-        widget.setGeometry(place.x, place.y, place.width, place.height);
+        // The frame takes the outermost pixel of the list's place.
+        widget.setGeometry(QRect(place.x, place.y, place.width, place.height)
+                               .adjusted(kFrame, kFrame, -kFrame, -kFrame));
         widget.setHeaderLabels({QString::fromUtf8(list.title)});
+        widget.setToolTip(FieldTip(list.field));
         widget.setColumnWidth(0, kColumnWidth);
         widget.show();
         if (shown.itemsLocked) {
@@ -203,6 +220,21 @@ void CInputDlg::OnSelectionChanged(const core::PageList& list, QTreeWidget& widg
         }
     }
     core::WriteItem(list, item, m_state.RegisterImage);
+}
+
+void CInputDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    const QColor line = palette().color(QPalette::Dark);
+    for (const QTreeWidget* list : m_lists) {
+        if (!list->isVisibleTo(this))
+            continue;
+        const QRect r = list->geometry().adjusted(-kFrame, -kFrame, kFrame, kFrame);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), kFrame), line);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), kFrame), line);
+        painter.fillRect(QRect(r.left(), r.top(), kFrame, r.height()), line);
+        painter.fillRect(QRect(r.right(), r.top(), kFrame, r.height()), line);
+    }
 }
 
 void CInputDlg::reject() {

@@ -27,6 +27,7 @@ public:
     QTreeWidget& List(int listId) const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void reject() override;  // "Cancel" and Escape
 
 private:

@@ -7,6 +7,8 @@
 #include "core/documents.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 
 namespace velmor8::ui {
 namespace {
@@ -45,14 +47,18 @@ CSPDIFNote::CSPDIFNote(core::NoteMode mode, const DialogDocuments& documents, QW
     setFixedSize(size.width, size.height);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setProperty(kControlIdProperty, 1);
     ok->setDefault(true);
     Place(*ok, {181, 130, 50, 14});
     auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setProperty(kControlIdProperty, 9);
     help->setAutoDefault(false);
     Place(*help, {246, 130, 50, 14});
     m_dontShowBox = new QCheckBox(QStringLiteral("Don't show this dialog next time."), this);
     Place(*m_dontShowBox, {7, 134, 136, 10});
+    m_dontShowBox->setProperty(kControlIdProperty, 1003);
     m_dontShowBox->setChecked(m_bDontShow);
+    ApplyTooltips(*this, TipWindow::JumperNote);
 
     NewText(*this,
             "Please make sure jumper settings on Velmor board is like this:", {7, 7, 157, 18});

@@ -3,17 +3,21 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTimerEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <iterator>
 
 #include "control/decimal_integer.h"
 #include "core/documents.h"
 #include "core/main_window_ids.h"
+#include "core/status_texts.h"
+#include "firmware/device_class.h"
 #include "link/device_discovery.h"
 #include "platform/process_priority.h"
 #include "ui/about_dialog.h"
@@ -24,6 +28,7 @@
 #include "ui/pictures.h"
 #include "ui/register_list_dialog.h"
 #include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 
 namespace velmor8::ui {
@@ -64,6 +69,7 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
     setWindowIcon(ProgramIcon());
 
     m_controls = BuildControls(*this, layout);
+    ApplyTooltips(*this, TipWindow::Main);
     SetTextColour(ControlAs<QLabel>(IDC_STATUS_LINE), QPalette::WindowText, kBlackText);
     // The direct-access boxes show the two numbers they stand for, 0 until a register is
     // read or written.
@@ -78,6 +84,7 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
 
     m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
                                                   [this] { m_controller->ReconnectBoard(); });
+    m_upgrade->SetStatusLine([this](const char* text) { SetText(IDC_STATUS_LINE, text); });
     m_controller = std::make_unique<control::Controller>(
         control::ControllerContext{context.state, *this, context.messages, context.time,
                                    context.usb, context.streams, context.startDirectory});
@@ -117,6 +124,10 @@ void CVelmor8Dlg::ConnectCommands() {
 // Every position the user gives a slider, each step of a drag included, reaches the
 // controller; positions the controller sets come without a signal.
 void CVelmor8Dlg::ConnectSliders() {
+    for (int id : kVolumeSliderIds)
+        Slider(id).installEventFilter(this);
+    for (int id : {IDC_THRESHOLD_SLIDER, IDC_TIME_SLIDER})
+        Slider(id).installEventFilter(this);
     for (int channel = 0; channel < kChannelCount; ++channel) {
         connect(&Slider(kVolumeSliderIds[channel]), &QSlider::valueChanged, this,
                 [this, channel](int position) { m_controller->OnVolumeSlider(channel, position); });
@@ -318,6 +329,7 @@ void CVelmor8Dlg::PostOldFirmware() {
 void CVelmor8Dlg::CloseWindow() {
     m_closed = true;
     m_detectTimer.stop();
+    m_places.KeepShownWindows();
     done(QDialog::Accepted);
 }
 
@@ -340,6 +352,26 @@ bool CVelmor8Dlg::event(QEvent* event) {
         AskOldFirmwareQuestion();
     else
         m_controller->OnRegisterListClosed();
+    return true;
+}
+
+// A slider's tip says what it stands at now: a channel's attenuation in dB (what its volume
+// register gives, muted or not), the automute threshold in dB, the automute time.
+bool CVelmor8Dlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    auto* slider = static_cast<QWidget*>(watched);
+    const int id = slider->property(kControlIdProperty).toInt();
+    QString now;
+    if (const int channel = IndexOf(kVolumeSliderIds, id); channel >= 0)
+        now = QString::fromStdString(VolumeLabel(m_state.RegisterImage[channel]));
+    else if (id == IDC_THRESHOLD_SLIDER)
+        now = ControlAs<QLabel>(IDC_AUTOMUTE_THRESHOLD_TEXT).text();
+    else if (id == IDC_TIME_SLIDER)
+        now = ControlAs<QLabel>(IDC_AUTOMUTE_TIME_TEXT).text();
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), slider->toolTip() + QStringLiteral("\nNow: ") + now,
+                       slider);
     return true;
 }
 
@@ -372,7 +404,7 @@ void CVelmor8Dlg::RunInputSettings(int page) {
 
 void CVelmor8Dlg::OpenRegisterList() {
     if (!m_registerList)
-        m_registerList = std::make_unique<CListRegDlg>(m_state, *m_controller, this);
+        m_registerList = std::make_unique<CListRegDlg>(m_state, *m_controller, m_places, this);
     m_registerList->Open();
 }
 
@@ -396,7 +428,12 @@ void CVelmor8Dlg::OpenHelpPage() {
 }
 
 void CVelmor8Dlg::RunAboutBox() {
-    CAboutDlg dialog(this);
+    // Asked of the board now, as the downloader asks it: the version it runs after an upgrade.
+    const std::string boardLine =
+        m_controller->IsConnected()
+            ? BoardFirmwareLine(firmware::ReadFirmwareVersion(m_controller->Device()))
+            : kNoBoardLine;
+    CAboutDlg dialog(this, boardLine);
     dialog.exec();
 }
 

@@ -15,6 +15,7 @@
 #include "control/main_view.h"
 #include "platform/document_opener.h"
 #include "ui/firmware_upgrade.h"
+#include "ui/window_place_book.h"
 
 namespace velmor8::ui {
 
@@ -50,6 +51,8 @@ public:
     const QBasicTimer& DetectTimer() const { return m_detectTimer; }
     // The firmware upgrade flow of "Firmware" and of the old-firmware question.
     FirmwareUpgrade& Upgrade() { return *m_upgrade; }
+    // Where the program's windows open, kept from one run to the next.
+    WindowPlaceBook& Places() { return m_places; }
 
     // control::MainView
     void SetSliderColour(int id, core::Colour colour) override;
@@ -82,6 +85,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +116,7 @@ private:
     platform::DocumentOpener& m_documents;
     std::filesystem::path m_startDirectory;
     std::map<int, QWidget*> m_controls;
+    WindowPlaceBook m_places{persist::WindowPlacesFile()};
     QPixmap m_skin;
     int m_skinId = 0;
     QBasicTimer m_detectTimer;

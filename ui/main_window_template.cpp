@@ -12,7 +12,10 @@ using namespace velmor8::core;
 
 constexpr const char* kDegrees180 = "180\u00B0";
 
-// Group boxes come before the controls inside them, as in any dialog template.
+// Group boxes come before the controls inside them, as in any dialog template. The level
+// labels under each pair of sliders stand 2 units outward from their sliders' middles and
+// clear of the strip's frame, which the skin draws: at their widest ("-127.5dB") the two
+// texts of a pair leave 4 units between them and 4 or more to the frame.
 constexpr std::array kMainWindowControls{
     // Top row: presets and tools.
     ControlTemplate{IDC_DSD_DEFAULTS, PushButton, "DSD Defaults", {214, 7, 57, 14}},
@@ -52,8 +55,8 @@ constexpr std::array kMainWindowControls{
     ControlTemplate{kPolarityBoxIds[1], Toggle, kDegrees180, {47, 106, 31, 10}},
     ControlTemplate{kVolumeSliderIds[0], VolumeSlider, "", {21, 116, 19, 95}},
     ControlTemplate{kVolumeSliderIds[1], VolumeSlider, "", {50, 116, 19, 95}},
-    ControlTemplate{kVolumeLabelIds[0], StaticText, "", {9, 209, 30, 8}},
-    ControlTemplate{kVolumeLabelIds[1], StaticText, "", {56, 209, 29, 8}},
+    ControlTemplate{kVolumeLabelIds[0], StaticText, "", {14, 209, 30, 8}},
+    ControlTemplate{kVolumeLabelIds[1], StaticText, "", {47, 209, 29, 8}},
     ControlTemplate{kLockTrimsIds[0], Toggle, "Lock Trims", {21, 217, 51, 10}},
 
     ControlTemplate{kNoControlId, GroupBox, "Channel 3,4", {89, 88, 80, 140}},
@@ -63,8 +66,8 @@ constexpr std::array kMainWindowControls{
     ControlTemplate{kPolarityBoxIds[3], Toggle, kDegrees180, {129, 106, 31, 10}},
     ControlTemplate{kVolumeSliderIds[2], VolumeSlider, "", {103, 116, 19, 95}},
     ControlTemplate{kVolumeSliderIds[3], VolumeSlider, "", {132, 116, 19, 95}},
-    ControlTemplate{kVolumeLabelIds[2], StaticText, "", {91, 209, 30, 8}},
-    ControlTemplate{kVolumeLabelIds[3], StaticText, "", {138, 209, 29, 8}},
+    ControlTemplate{kVolumeLabelIds[2], StaticText, "", {96, 209, 30, 8}},
+    ControlTemplate{kVolumeLabelIds[3], StaticText, "", {129, 209, 29, 8}},
     ControlTemplate{kLockTrimsIds[1], Toggle, "Lock Trims", {103, 217, 51, 10}},
 
     ControlTemplate{kNoControlId, GroupBox, "Channel 5,6", {172, 88, 80, 140}},
@@ -74,8 +77,8 @@ constexpr std::array kMainWindowControls{
     ControlTemplate{kPolarityBoxIds[5], Toggle, kDegrees180, {212, 106, 31, 10}},
     ControlTemplate{kVolumeSliderIds[4], VolumeSlider, "", {186, 116, 19, 95}},
     ControlTemplate{kVolumeSliderIds[5], VolumeSlider, "", {215, 116, 19, 95}},
-    ControlTemplate{kVolumeLabelIds[4], StaticText, "", {174, 209, 30, 8}},
-    ControlTemplate{kVolumeLabelIds[5], StaticText, "", {221, 209, 29, 8}},
+    ControlTemplate{kVolumeLabelIds[4], StaticText, "", {179, 209, 30, 8}},
+    ControlTemplate{kVolumeLabelIds[5], StaticText, "", {212, 209, 29, 8}},
     ControlTemplate{kLockTrimsIds[2], Toggle, "Lock Trims", {186, 217, 51, 10}},
 
     ControlTemplate{kNoControlId, GroupBox, "Channel 7,8", {255, 88, 80, 140}},
@@ -85,8 +88,8 @@ constexpr std::array kMainWindowControls{
     ControlTemplate{kPolarityBoxIds[7], Toggle, kDegrees180, {295, 106, 31, 10}},
     ControlTemplate{kVolumeSliderIds[6], VolumeSlider, "", {269, 116, 19, 95}},
     ControlTemplate{kVolumeSliderIds[7], VolumeSlider, "", {298, 116, 19, 95}},
-    ControlTemplate{kVolumeLabelIds[6], StaticText, "", {257, 209, 30, 8}},
-    ControlTemplate{kVolumeLabelIds[7], StaticText, "", {304, 209, 29, 8}},
+    ControlTemplate{kVolumeLabelIds[6], StaticText, "", {262, 209, 30, 8}},
+    ControlTemplate{kVolumeLabelIds[7], StaticText, "", {295, 209, 29, 8}},
     ControlTemplate{kLockTrimsIds[3], Toggle, "Lock Trims", {269, 217, 51, 10}},
 
     // Right-hand column: automute, then the three mode-control groups, whose place the

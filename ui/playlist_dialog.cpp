@@ -6,16 +6,21 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
+#include "ui/file_dialog_size.h"
 #include "ui/pictures.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
@@ -93,8 +98,9 @@ std::optional<PlaylistButton> PlaylistButtonAt(QPoint point) {
 }
 
 std::vector<std::string> ChooseAudioFilesWithDialog(QWidget& parent) {
-    QFileDialog dialog(&parent);
+    QFileDialog dialog(&parent, QStringLiteral("Add Audio Files to the Playlist"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    SizeForItsColumns(dialog);
     dialog.setNameFilter(QStringLiteral("Audio Files (*.wav *.cda *.mp3)"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     std::vector<std::string> paths;
@@ -107,7 +113,7 @@ std::vector<std::string> ChooseAudioFilesWithDialog(QWidget& parent) {
 
 CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<void()> onClosed)
     : QDialog(&context.mainWindow), m_context(context), m_onClosed(std::move(onClosed)) {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Playlist"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
@@ -156,6 +162,8 @@ CPlaylistDlg::CPlaylistDlg(const PlaylistDialogContext& context, std::function<v
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, [this] { CloseByUser(); });
 
+    ApplyTooltips(*this, TipWindow::Playlist);
+
     // The feeder thread posts the track's end; the window moves on on its own thread.
     m_playlist = std::make_unique<stream::Playlist>(stream::PlaylistContext{
         m_context.state, m_context.control, m_context.protocol, m_context.time, m_context.messages,
@@ -177,7 +185,37 @@ QWidget* CPlaylistDlg::Control(int id) const {
     return nullptr;
 }
 
+// The picture buttons are painted on the skin: each one's tip comes by its name.
+const char* PlaylistButtonName(PlaylistButton button) {
+    switch (button) {
+        case PlaylistButton::Previous:
+            return "previous";
+        case PlaylistButton::Play:
+            return "play";
+        case PlaylistButton::Pause:
+            return "pause";
+        case PlaylistButton::Stop:
+            return "stop";
+        case PlaylistButton::Next:
+            return "next";
+        case PlaylistButton::Add:
+            return "add";
+        case PlaylistButton::Remove:
+            return "remove";
+    }
+    return "";
+}
+
 bool CPlaylistDlg::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<PlaylistButton> button = PlaylistButtonAt(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                               TipFor(TipWindow::Playlist, PlaylistButtonName(*button)), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == WM_APP_TRACK_ENDED) {
         const int stream = static_cast<TrackEndedEvent*>(event)->stream;
         if (m_droppingInput) {
@@ -363,7 +401,13 @@ void PlaylistDialogOwner::Open() {
         // The window is inside its own handler now; it goes once that has returned.
         m_dialog.release()->deleteLater();
     });
-    m_dialog->show();
+    CPlaylistDlg& dialog = *m_dialog;
+    const auto beside = [&] { return PlaceBeside(m_context.mainWindow, dialog); };
+    if (m_context.places)
+        m_context.places->Place(dialog, kPlaylistPlace, beside);
+    else
+        dialog.move(beside());
+    dialog.show();
 }
 
 void PlaylistDialogOwner::Focus() {

@@ -15,6 +15,7 @@
 #include "control/main_view.h"
 #include "stream/playlist.h"
 #include "ui/dialog_layouts.h"
+#include "ui/window_place_book.h"
 
 class QCheckBox;
 class QLabel;
@@ -30,6 +31,8 @@ inline constexpr int kPlaylistClose = 1;
 
 // The picture button under a click in client pixels, if any.
 std::optional<PlaylistButton> PlaylistButtonAt(QPoint point);
+// The button's name in the tooltip table.
+const char* PlaylistButtonName(PlaylistButton button);
 
 // The open-file dialog for audio files; tests answer it themselves.
 using AudioFileChooser = std::function<std::vector<std::string>(QWidget& parent)>;
@@ -48,6 +51,9 @@ struct PlaylistDialogContext {
     QWidget& mainWindow;
     control::MainView& mainView;
     AudioFileChooser chooseFiles = ChooseAudioFilesWithDialog;
+    // Where the window opened and was put last time; without it the window opens beside the
+    // main window every time.
+    WindowPlaceBook* places = nullptr;
 };
 
 class CPlaylistDlg final : public QDialog, private stream::PlaylistView {

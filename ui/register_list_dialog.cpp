@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 
 #include "ui/dialog_units.h"
+#include "ui/template_widgets.h"
+#include "ui/tooltips.h"
 #include "ui/window_events.h"
 #include "ui/window_placement.h"
 
@@ -74,13 +76,13 @@ private:
 };
 
 CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Controller& controller,
-                         QWidget* parent)
-    : QDialog(parent), m_state(state), m_controller(controller) {
+                         WindowPlaceBook& places, QWidget* parent)
+    : QDialog(parent), m_state(state), m_controller(controller), m_places(places) {
     setWindowTitle(QStringLiteral("List of all registers"));
-    const PixelSize size = WindowPixels(186, 254);
-    setFixedSize(size.width, size.height);
+    setFixedSize(kRegisterListSize.width, kRegisterListSize.height);
 
     m_list = new QListWidget(this);
+    m_list->setProperty(kControlIdProperty, 1110);
     Place(*m_list, {7, 7, 172, 215});
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -90,11 +92,14 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
         m_list->addItem(QString::number(row));
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setProperty(kControlIdProperty, 1109);
     refresh->setDefault(true);
     Place(*refresh, {33, 233, 50, 14});
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setProperty(kControlIdProperty, 1);
     close->setAutoDefault(false);
     Place(*close, {102, 233, 50, 14});
+    ApplyTooltips(*this, TipWindow::RegisterList);
     connect(refresh, &QPushButton::clicked, this, &CListRegDlg::Repaint);
     connect(close, &QPushButton::clicked, this, &CListRegDlg::Close);
 }
@@ -102,8 +107,9 @@ CListRegDlg::CListRegDlg(const core::ControlState& state, const control::Control
 void CListRegDlg::Open() {
     m_rows.Reset(m_state.RegisterImage);
     m_refreshPending = true;
-    if (parentWidget())
-        move(m_place.value_or(PlaceBeside(*parentWidget(), *this)));
+    if (!isVisible() && parentWidget())
+        m_places.Place(*this, kRegisterListPlace,
+                       [this] { return PlaceBeside(*parentWidget(), *this); });
     show();
     raise();
 }
@@ -131,7 +137,6 @@ void CListRegDlg::Close() {
         QEvent closed(WM_APP_REGLIST_CLOSED);
         QCoreApplication::sendEvent(parentWidget(), &closed);
     }
-    m_place = pos();
     hide();
 }
 

@@ -9,17 +9,20 @@
 #include <QDialog>
 #include <QListWidget>
 #include <array>
-#include <optional>
 
 #include "control/controller.h"
 #include "core/register_list_rows.h"
+#include "ui/dialog_units.h"
+#include "ui/window_place_book.h"
 
 namespace velmor8::ui {
+
+inline constexpr PixelSize kRegisterListSize = WindowPixels(186, 254);
 
 class CListRegDlg final : public QDialog {
 public:
     CListRegDlg(const core::ControlState& state, const control::Controller& controller,
-                QWidget* parent);
+                WindowPlaceBook& places, QWidget* parent);
 
     // Shows the window with nothing red: what the image holds now counts as shown. It opens
     // beside the main window the first time, and where the user left it after that.
@@ -48,8 +51,7 @@ private:
     // before the window paints marks its changes once, with the image as it is by then.
     std::array<core::RegisterRow, core::kRegisterListRows> m_shownRows{};
     bool m_refreshPending = true;
-    // Where the user left the window, for the next opening while the program runs.
-    std::optional<QPoint> m_place;
+    WindowPlaceBook& m_places;
     QListWidget* m_list;
 };
 

@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <vector>
 
 #include "core/main_window_ids.h"
@@ -17,17 +19,16 @@
 #include "ui/main_window_template.h"
 #include "ui/pictures.h"
 #include "ui/template_widgets.h"
+#include "ui/tooltips.h"
+#include "ui/window_placement.h"
 
 namespace velmor8::ui {
 namespace {
 
 using enum ControlKind;
 
-// 352 x 206 dialog units are the 528 x 335 pixels of the background. The controls sit on
-// the background's "Tone" panel between the speakers; "Close" in the corner below them.
-constexpr int kWidthUnits = 352;
-constexpr int kHeightUnits = 206;
-
+// The controls sit on the background's "Tone" panel between the speakers; "Close" in the
+// corner below them.
 constexpr std::array kToneControls{
     ControlTemplate{kNoControlId, StaticText, "Frequency (Hz)", {98, 92, 52, 8}},
     ControlTemplate{IDC_TONE_FREQUENCY, EditBox, "", {150, 90, 46, 12}},
@@ -35,7 +36,8 @@ constexpr std::array kToneControls{
     ControlTemplate{IDC_TONE_CHANNEL, StaticText, "", {98, 108, 150, 8}},
     ControlTemplate{IDC_TONE_CLOSE, PushButton, "Close", {302, 188, 46, 14}},
 };
-constexpr WindowTemplate kToneTemplate{"Tone Generator", kWidthUnits, kHeightUnits, kToneControls};
+constexpr WindowTemplate kToneTemplate{"Tone Generator", kToneGeneratorWidthUnits,
+                                       kToneGeneratorHeightUnits, kToneControls};
 
 struct ListTemplate {
     int id;
@@ -86,6 +88,7 @@ CToneGenDlg::CToneGenDlg(const ToneDialogContext& context)
 
     m_controls = BuildControls(*this, kToneTemplate);
     AddLists();
+    ApplyTooltips(*this, TipWindow::ToneGenerator);
     // The tab order of the template: the lists follow the frequency row.
     setTabOrder(m_controls.at(IDC_TONE_SET), m_controls.at(IDC_TONE_BIT_WIDTH));
     setTabOrder(m_controls.at(IDC_TONE_RATE), m_controls.at(IDC_TONE_CLOSE));
@@ -168,6 +171,25 @@ void CToneGenDlg::paintEvent(QPaintEvent*) {
     }
 }
 
+// The speakers are painted: each one's tip names its channel.
+bool CToneGenDlg::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const stream::ToneSpeaker& speaker : stream::kToneSpeakers) {
+            if (speaker.Holds(help->pos().x(), help->pos().y())) {
+                QToolTip::showText(help->globalPos(),
+                                   QString::fromUtf8(speaker.label).trimmed() + QLatin1Char('\n') +
+                                       TipFor(TipWindow::ToneGenerator, "speaker"),
+                                   this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 void CToneGenDlg::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QDialog::mousePressEvent(event);
@@ -206,6 +228,9 @@ void CToneGenDlg::EnableFirmwareButton() {
 void ToneGeneratorWindow::Open() {
     m_dialog = new CToneGenDlg(m_context);
     m_dialog->Start();
+    CVelmor8Dlg& main = m_context.mainWindow;
+    CToneGenDlg& dialog = *m_dialog;
+    main.Places().Place(dialog, kToneGeneratorPlace, [&] { return PlaceBeside(main, dialog); });
     m_dialog->show();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "stream/tone_generator.h"
+#include "ui/dialog_units.h"
 
 namespace velmor8::ui {
 
@@ -25,6 +26,11 @@ inline constexpr int IDC_TONE_BIT_WIDTH = 1073;
 inline constexpr int IDC_TONE_ALIGNMENT = 1076;
 inline constexpr int IDC_TONE_RATE = 1085;
 inline constexpr int IDC_TONE_CLOSE = 1095;
+// 352 x 206 dialog units are the 528 x 335 pixels of the background.
+inline constexpr int kToneGeneratorWidthUnits = 352;
+inline constexpr int kToneGeneratorHeightUnits = 206;
+inline constexpr PixelSize kToneGeneratorSize =
+    WindowPixels(kToneGeneratorWidthUnits, kToneGeneratorHeightUnits);
 
 // Everything the dialog works with; the application makes one of each.
 struct ToneDialogContext {
@@ -53,6 +59,7 @@ public:
     const stream::ToneGenerator& Generator() const { return m_generator; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,48 +1,71 @@
 #include "ui/window_placement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
 #include <vector>
 
-namespace velmor8::ui {
+#include "ui/template_widgets.h"
 
-QPoint PlaceBeside(const QRect& ownerFrame, const QSize& frame, const QRect& screen,
-                   std::span<const QRect> others) {
-    // Level with the owner, raised where the screen ends below it; where the window is
-    // larger than the screen, its top left shows.
-    const int top =
-        std::max(std::min(ownerFrame.top(), screen.bottom() + 1 - frame.height()), screen.top());
-    const QPoint right(ownerFrame.right() + 1 + kWindowGap, top);
-    const QPoint left(ownerFrame.left() - kWindowGap - frame.width(), top);
-    const auto fits = [&](QPoint at) {
-        return at.x() >= screen.left() && at.x() + frame.width() <= screen.right() + 1;
-    };
-    const auto free = [&](QPoint at) {
-        return std::none_of(others.begin(), others.end(),
-                            [&](const QRect& other) { return other.intersects(QRect(at, frame)); });
-    };
-    if (fits(right) && (free(right) || !fits(left) || !free(left)))
-        return right;
-    if (fits(left))
-        return left;
-    const int roomRight = screen.right() + 1 - right.x();
-    const int roomLeft = ownerFrame.left() - kWindowGap - screen.left();
-    const int x = roomRight >= roomLeft ? screen.right() + 1 - frame.width() : screen.left();
-    return {std::max(x, screen.left()), top};
+namespace velmor8::ui {
+namespace {
+
+placement::Size FrameSize(const QWidget& window, const QWidget& decorated) {
+    const QSize decorations = decorated.frameGeometry().size() - decorated.size();
+    return {window.width() + decorations.width(), window.height() + decorations.height()};
+}
+
+// The controls a user works with: every visible child that carries a control id.
+std::vector<placement::Rect> ControlsOnScreen(const QWidget& window) {
+    std::vector<placement::Rect> controls;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        const QVariant id = child->property(kControlIdProperty);
+        if (!id.isValid() || id.toInt() == kNoControlId || child->window() != &window ||
+            !child->isVisibleTo(&window))
+            continue;
+        controls.push_back(ToPlacementRect(QRect(child->mapToGlobal(QPoint(0, 0)), child->size())));
+    }
+    return controls;
+}
+
+const QScreen& ScreenOf(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    return screen ? *screen : *QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+placement::Rect ToPlacementRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 QPoint PlaceBeside(const QWidget& owner, const QWidget& tool) {
-    const QRect ownerFrame = owner.frameGeometry();
-    const QSize decorations = ownerFrame.size() - owner.size();
-    std::vector<QRect> others;
+    placement::Surroundings around;
+    around.owner = ToPlacementRect(owner.frameGeometry());
+    around.controls = ControlsOnScreen(owner);
+    around.screen = ToPlacementRect(ScreenOf(owner).availableGeometry());
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (window != &owner && window != &tool && window->isVisible())
-            others.push_back(window->frameGeometry());
+            around.others.push_back(ToPlacementRect(window->frameGeometry()));
     }
-    return PlaceBeside(ownerFrame, tool.size() + decorations, owner.screen()->availableGeometry(),
-                       others);
+    const placement::Point at = placement::PlaceBeside(around, FrameSize(tool, owner));
+    return {at.x, at.y};
+}
+
+QPoint PlaceMainWindow(const QWidget& main, std::span<const int> toolWidths) {
+    const placement::Point at = placement::PlaceMainWindow(
+        FrameSize(main, main), toolWidths, ToPlacementRect(ScreenOf(main).availableGeometry()));
+    return {at.x, at.y};
+}
+
+bool ReachableOnAScreen(const QWidget& window, QPoint place) {
+    std::vector<placement::Rect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(ToPlacementRect(screen->availableGeometry()));
+    const placement::Size frame = FrameSize(window, window);
+    return placement::ReachableOnAScreen(
+        placement::Rect(placement::Point{place.x(), place.y()}, frame), screens);
 }
 
 }  // namespace velmor8::ui

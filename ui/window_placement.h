@@ -1,30 +1,29 @@
-// Where a tool window opens beside the window it belongs to: to its right where the screen
-// has room, else to its left, top edges level, so that it covers none of the owner's
-// controls. A side where another of the program's windows already stands counts as having
-// no room while the other side is free; where neither side has room, the window goes on the
-// side with more, kept on the screen.
+// The placement model (placement_model.h) on the program's real windows and screens: the main
+// window's frame and controls, the screen it stands on, and the program's other windows.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 #include <span>
+
+#include "ui/placement_model.h"
 
 class QWidget;
 
 namespace velmor8::ui {
 
-inline constexpr int kWindowGap = 8;
+placement::Rect ToPlacementRect(const QRect& rect);
 
-// All in screen coordinates, frames included: the owner's frame, the tool window's frame
-// size, the screen's available area and the frames of the program's other windows.
-// Answers the tool window's frame position.
-QPoint PlaceBeside(const QRect& ownerFrame, const QSize& frame, const QRect& screen,
-                   std::span<const QRect> others = {});
-
-// The same for two windows on the owner's screen, among the program's other visible
-// windows. The tool window need not have been shown yet: its frame is taken to add as much
-// to its size as the owner's adds to the owner's.
+// Where the tool window's frame goes beside the owner (the main window). The tool window need
+// not have been shown yet: its frame is taken to add as much to its size as the owner's adds
+// to the owner's.
 QPoint PlaceBeside(const QWidget& owner, const QWidget& tool);
+
+// The main window's first place on the screen it opens on, leaving room beside it for the
+// widest of these tool windows that fits.
+QPoint PlaceMainWindow(const QWidget& main, std::span<const int> toolWidths);
+
+// Whether the window moved to this place could still be reached on one of the screens.
+bool ReachableOnAScreen(const QWidget& window, QPoint place);
 
 }  // namespace velmor8::ui

@@ -13,6 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 // runs is seen through the emulated board window (tests/ui).
 TEST(BridgeDescription, SaysWhatTheBridgeBootedFromWhatItsEepromHolds) {
     const Bytes current = sim::BoardFirmwareImage(0x7215, "1.0");
+    const Bytes old = sim::BoardFirmwareImage(0x7211, "0.9");
     struct Case {
         const char* world;
         std::optional<sim::EepromPart> part;
@@ -24,11 +25,12 @@ TEST(BridgeDescription, SaysWhatTheBridgeBootedFromWhatItsEepromHolds) {
          sim::EepromPart::Lc128,
          current,
          {"Board firmware 1.0", "0908/7215",
-          "0xC2 image for 0908/7215, " + std::to_string(current.size()) + " bytes", ""}},
+          "0xC2 image for 0908/7215, " + std::to_string(current.size()) + " bytes", "", "1.0"}},
         {"old board firmware",
          sim::EepromPart::Lc128,
-         sim::BoardFirmwareImage(0x7211, "0.9"),
-         {"Old board firmware 0.9", "0908/7211", "0xC2 image for 0908/7211, 25 bytes", ""}},
+         old,
+         {"Old board firmware 0.9", "0908/7211",
+          "0xC2 image for 0908/7211, " + std::to_string(old.size()) + " bytes", "", "0.9"}},
         {"erased EEPROM",
          sim::EepromPart::Lc128,
          {},
@@ -53,6 +55,7 @@ TEST(BridgeDescription, SaysWhatTheBridgeBootedFromWhatItsEepromHolds) {
         EXPECT_EQ(description.identity, c.expected.identity);
         EXPECT_EQ(description.eeprom, c.expected.eeprom);
         EXPECT_EQ(description.powerCycleNote, c.expected.powerCycleNote);
+        EXPECT_EQ(description.firmwareVersion, c.expected.firmwareVersion);
     }
 }
 

@@ -77,7 +77,12 @@ TEST(DiscoveryFaults, ADeviceCountThatFlaps) {
         {"p", true, 1},           // and the board is back once more
     };
     int position = 100;
+    bool blankBridgeThere = false;
     for (const Burst& burst : bursts) {
+        for (const char change : std::string_view(burst.changes)) {
+            if (change == 'o' || change == 'x')
+                blankBridgeThere = change == 'o';
+        }
         SCOPED_TRACE(burst.changes);
         const core::RegisterImage image = world.state.RegisterImage;
         const std::size_t mark = world.TraceMark();
@@ -92,7 +97,8 @@ TEST(DiscoveryFaults, ADeviceCountThatFlaps) {
             world.ExpectDacHoldsTheImage();
             world.ExpectAChangeGoesThrough(position += 7);
         } else {
-            world.ExpectNoBoard();
+            // Without the board, the blank bridge beside it is worth a word.
+            world.ExpectNoBoard(blankBridgeThere ? link::kBlankBridgeText : kNoBoardLine);
         }
     }
     EXPECT_TRUE(world.messages.Texts().empty());

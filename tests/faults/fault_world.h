@@ -188,9 +188,10 @@ public:
         return link::TransferStatus::Pending;
     }
 
-    void ExpectNoBoard() {
+    // statusLine: what the main window says of the bus without a board.
+    void ExpectNoBoard(const std::string& statusLine = kNoBoardLine) {
         EXPECT_FALSE(controller->IsConnected());
-        EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), kNoBoardLine);
+        EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), statusLine);
         EXPECT_EQ(controller->Protocol().Endpoints().command, nullptr);
         EXPECT_FALSE(view.m_timerPeriod.has_value());
         for (int id : kBoardControlSample)

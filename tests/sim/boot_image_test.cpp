@@ -71,17 +71,20 @@ TEST(BootImage, BytesThatAreNoWholeLoadImageAreRefused) {
     EXPECT_EQ(ReadBootHeader(BootImageHeader(0xC0, 0x1234, 0x5678))->productId, 0x5678);
 }
 
-TEST(BoardFirmwareImage, CarriesItsVersionInARecordOfItsOwn) {
+TEST(BoardFirmwareImage, CarriesItsStringTableWithTheVersionInARecordOfItsOwn) {
     const std::vector<RamRecord> code{{0x0000, {0x80, 0xFE}}};
     const Bytes image = BoardFirmwareImage(0x7211, "0.9", code);
     EXPECT_EQ(ReadLoadImage(image)->header.productId, 0x7211);
     EXPECT_EQ(ReadLoadImage(image)->records.front().bytes, code.front().bytes);
     EXPECT_EQ(BoardVersionIn(image), "0.9");
 
-    // Only a string descriptor at the version's address is a version.
+    // Only a whole string table at the version's address holds a version.
     EXPECT_FALSE(BoardVersionIn(BuildLoadImage(0x0908, 0x7215, code)));
     const std::vector<RamRecord> notAString{{kBoardVersionAddress, {4, 0x02, '1', 0}}};
     EXPECT_FALSE(BoardVersionIn(BuildLoadImage(0x0908, 0x7215, notAString)));
+    std::vector<RamRecord> cutShort = ReadLoadImage(image)->records;
+    cutShort.back().bytes.resize(cutShort.back().bytes.size() - 2);
+    EXPECT_FALSE(BoardVersionIn(BuildLoadImage(0x0908, 0x7211, cutShort)));
     EXPECT_FALSE(BoardVersionIn(BootImageHeader(0xC2, 0x0908, 0x7215)));
 }
 

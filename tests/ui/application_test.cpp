@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 #include <filesystem>
 #include <random>
 
@@ -12,7 +14,9 @@
 #include "persist/config_file.h"
 #include "tests/platform/named_processes.h"
 #include "tests/support/recording_messages.h"
+#include "tests/ui/config_folder.h"
 #include "tests/ui/upgrade_steps.h"
+#include "ui/emulated_board_window.h"
 #include "ui/main_window.h"
 
 namespace velmor8::ui {
@@ -107,6 +111,47 @@ TEST(Velmor8App, TheDemoOffersItsFirmwareFileInTheFileDialog) {
     EXPECT_EQ(chooser.asked, 1);
     EXPECT_EQ(chooser.openedIn,
               demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
+}
+
+// The first run puts the main window where the board window fits beside it, wholly on the
+// screen; the next run opens it where the user left it.
+TEST(Velmor8App, TheDemosWindowsOpenSideBySideAndTheMainWindowNextWhereItWasLeft) {
+    InScratchDirectory scratch;
+    testing::ScopedConfigFolder config;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string name = "Velmor8-place-test-" + std::to_string(getpid());
+    QPoint left;
+    {
+        testing::RecordingMessages messages;
+        CVelmor8App app(messages, name);
+        std::string error;
+        ASSERT_TRUE(
+            app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+            << error;
+        QTimer::singleShot(0, [&] {
+            const QRect main = app.MainWindow()->frameGeometry();
+            const QRect board = app.BoardWindow()->frameGeometry();
+            EXPECT_TRUE(app.BoardWindow()->isVisible());
+            if (main.width() + board.width() < screen.width()) {
+                EXPECT_TRUE(screen.contains(main));
+                EXPECT_TRUE(screen.contains(board));
+                EXPECT_FALSE(main.intersects(board));
+            }
+            app.MainWindow()->move(app.MainWindow()->pos() + QPoint(3, 5));
+            left = app.MainWindow()->pos();
+            raise(SIGTERM);
+        });
+        app.Run();
+    }
+    testing::RecordingMessages messages;
+    CVelmor8App app(messages, name);
+    std::string error;
+    ASSERT_TRUE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error));
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(app.MainWindow()->pos(), left);
+        raise(SIGTERM);
+    });
+    app.Run();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "core/main_window_ids.h"
+#include "link/device_discovery.h"
 #include "tests/firmware/downloader_world.h"
 #include "tests/ui/demo_windows.h"
 #include "tests/ui/stream_windows_world.h"
@@ -23,6 +25,7 @@
 #include "ui/about_dialog.h"
 #include "ui/ap_files_dialog.h"
 #include "ui/downloader_dialog.h"
+#include "ui/firmware_upgrade.h"
 #include "ui/input_dialog.h"
 #include "ui/jumper_note_dialog.h"
 #include "ui/register_list_dialog.h"
@@ -143,24 +146,57 @@ Dialog* DialogOf(QWidget& owner) {
     return nullptr;
 }
 
-// With the advanced controls, so that every control of the template is shown.
-struct AdvancedWorld {
-    AdvancedWorld() {
-        world.board.PlugBoard();
-        persist::ConfigRecord settings;
-        settings.AdvancedMode = true;
-        world.SaveSettings(settings);
-        window = &world.Open();
-    }
-    WindowWorld world;
-    CVelmor8Dlg* window = nullptr;
-};
+using testing::AdvancedWorld;
 
 TEST(Captions, FitInTheMainWindowInBothViews) {
     AdvancedWorld w;
     EXPECT_EQ(Misfits(*w.window).List(), kAllFit);
     w.world.Control<QAbstractButton>(core::IDC_AUTOMUTE_CHANGE).click();
     EXPECT_EQ(Misfits(*w.window).List(), kAllFit) << "automute view";
+}
+
+// The level labels under the sliders, at their widest text, keep clear of the frame the skin
+// draws around their channel strip and of each other: a text that runs into the line reads
+// as cut ("-127.5dB" of channels 2 and 3 did).
+TEST(Captions, LevelLabelsKeepClearOfTheirStripsFrameAndOfEachOther) {
+    AdvancedWorld w;
+    constexpr int kClear = 4;  // pixels
+    const char* const strips[] = {"Channel 1,2", "Channel 3,4", "Channel 5,6", "Channel 7,8"};
+    for (int pair = 0; pair < 4; ++pair) {
+        const QGroupBox* strip = nullptr;
+        for (const QGroupBox* group : w.window->findChildren<QGroupBox*>()) {
+            if (group->title() == QString::fromLatin1(strips[pair]))
+                strip = group;
+        }
+        ASSERT_NE(strip, nullptr) << strips[pair];
+        std::array<QRect, 2> texts;
+        for (int side = 0; side < 2; ++side) {
+            auto& label = w.world.Control<QLabel>(core::kVolumeLabelIds[2 * pair + side]);
+            label.setText(QStringLiteral("-127.5dB"));
+            // As the label draws it: from its left edge, narrowed to the label if wider.
+            const int width =
+                std::min(label.fontMetrics().horizontalAdvance(label.text()), label.width());
+            texts[side] = QRect(label.x(), label.y(), width, label.height());
+        }
+        SCOPED_TRACE(strips[pair]);
+        const QRect frame = strip->geometry();
+        EXPECT_GE(texts[0].left() - frame.left(), kClear);
+        EXPECT_GE(frame.right() - texts[1].right(), kClear);
+        EXPECT_GE(texts[1].left() - texts[0].right(), kClear);
+    }
+}
+
+// The connection line in each of the states it tells, against its 153 units.
+TEST(Captions, TheConnectionLineFitsWhateverItSays) {
+    AdvancedWorld w;
+    auto& line = w.world.Control<QLabel>(core::IDC_STATUS_LINE);
+    for (const char* text :
+         {link::kNoDeviceText, link::kBlankBridgeText, ui::kAwaitingPowerCycleText,
+          "USB Connection Established, DAC detecting"}) {
+        EXPECT_LE(line.fontMetrics().horizontalAdvance(QString::fromLatin1(text)),
+                  line.contentsRect().width())
+            << text;
+    }
 }
 
 TEST(Captions, FitInTheSmallDialogs) {

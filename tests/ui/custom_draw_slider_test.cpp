@@ -8,6 +8,7 @@
 #include <QTest>
 #include <set>
 
+#include "tests/ui/contrast.h"
 #include "tests/ui/window_world.h"
 
 namespace velmor8::ui {
@@ -104,6 +105,41 @@ TEST(CustomDrawSlider, AnIdleThumbIsFlatAndAnActiveOneIsDithered) {
     slider.setFocus();
     ASSERT_TRUE(slider.hasFocus());
     EXPECT_EQ(lone.ThumbColours(), dithered);
+}
+
+// The thumb's own dither of base and light colour barely shows on a red or a grey thumb: the
+// focus rings the thumb, and one of the two rings stands out, at 3:1 at least, on every
+// colour a thumb takes and on the window behind it.
+TEST(CustomDrawSlider, AFocusedThumbIsRingedVisiblyOnEveryColour) {
+    LoneSlider lone;
+    CVolumeSliderCtrl& slider = lone.slider;
+    lone.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lone.window));
+    const QColor behind = WindowWorld::PixelAt(slider.grab().toImage(), {0, 0});
+    const core::Colour colours[] = {core::VolumeColour(0),     core::VolumeColour(128),
+                                    core::VolumeColour(256),   core::AutomuteColour(0),
+                                    core::AutomuteColour(255), core::kDisabledGrey};
+    for (const core::Colour colour : colours) {
+        slider.SetColor(colour);
+        SCOPED_TRACE(slider.BaseColour().name().toStdString());
+        const QRect thumb = slider.ThumbRect();
+        // Left of the thumb, level with its middle: the rings, then the thumb's outline.
+        const auto ring = [&](int step) {
+            return WindowWorld::PixelAt(slider.grab().toImage(),
+                                        {thumb.left() - step, thumb.center().y()});
+        };
+        lone.other.setFocus();
+        EXPECT_EQ(ring(1), behind);
+        EXPECT_EQ(ring(2), behind);
+        slider.setFocus();
+        ASSERT_TRUE(slider.hasFocus());
+        const QColor inner = ring(1);
+        const QColor outer = ring(2);
+        EXPECT_GE(std::max(testing::ContrastRatio(inner, slider.BaseColour()),
+                           testing::ContrastRatio(outer, slider.BaseColour())),
+                  3.0);
+        EXPECT_GE(testing::ContrastRatio(outer, behind), 3.0);
+    }
 }
 
 TEST(CustomDrawSlider, FramesItsChannelInsideTheTrackbarChannel) {

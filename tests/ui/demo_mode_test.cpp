@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <fstream>
 
+#include "link/device_discovery.h"
 #include "stream/stream_format.h"
 #include "tests/ui/demo_windows.h"
 
@@ -22,18 +23,22 @@ TEST(DemoMode, EachSimulatedBoardIsWhatTheMainWindowFinds) {
         int ticks;  // of the chip-probe timer after start-up
         const char* statusLine;
         bool oldFirmwareNotice;
-        const char* bridge;  // what the board window says it runs
+        const char* bridge;   // what the board window says it runs
+        const char* version;  // and the firmware version it reports
     };
     const Case cases[] = {
-        {DemoBoard::VmdA, 0, "USB Connection Established, DAC VMD-A", false, "Board firmware 1.0"},
-        {DemoBoard::VmdB, 0, "USB Connection Established, DAC VMD-B", false, "Board firmware 1.0"},
+        {DemoBoard::VmdA, 0, "USB Connection Established, DAC VMD-A", false, "Board firmware 1.0",
+         "1.0"},
+        {DemoBoard::VmdB, 0, "USB Connection Established, DAC VMD-B", false, "Board firmware 1.0",
+         "1.0"},
         {DemoBoard::Detecting, 3, "USB Connection Established, DAC detecting", false,
-         "Board firmware 1.0"},
+         "Board firmware 1.0", "1.0"},
         {DemoBoard::Detecting, 4, "USB Connection Established, DAC VMD-A", false,
-         "Board firmware 1.0"},
-        {DemoBoard::OldFirmware, 0, "USB Device Not Found", true, "Old board firmware 0.9"},
-        {DemoBoard::Blank, 0, "USB Device Not Found", false, "Blank"},
-        {DemoBoard::None, 0, "USB Device Not Found", false, "-"},
+         "Board firmware 1.0", "1.0"},
+        {DemoBoard::OldFirmware, 0, "USB Device Not Found", true, "Old board firmware 0.9", "0.9"},
+        // Not only "not found": what is there, and what programs it.
+        {DemoBoard::Blank, 0, link::kBlankBridgeText, false, "Blank", "-"},
+        {DemoBoard::None, 0, "USB Device Not Found", false, "-", "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statusLine);
@@ -46,6 +51,7 @@ TEST(DemoMode, EachSimulatedBoardIsWhatTheMainWindowFinds) {
         EXPECT_EQ(!demo.messages.Texts().empty(), c.oldFirmwareNotice);
         EXPECT_EQ(demo.Fact("State:"), c.board == DemoBoard::None ? "Unplugged" : "Plugged in");
         EXPECT_EQ(demo.Fact("Bridge:"), c.bridge);
+        EXPECT_EQ(demo.Fact("Firmware version:"), c.version);
     }
 }
 

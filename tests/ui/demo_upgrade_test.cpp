@@ -9,8 +9,11 @@
 
 #include "core/main_window_ids.h"
 #include "firmware/downloader.h"
+#include "sim/board_firmware_image.h"
 #include "sim/boot_image.h"
 #include "tests/ui/demo_windows.h"
+#include "ui/about_dialog.h"
+#include "ui/board_window_access.h"
 #include "ui/downloader_dialog.h"
 #include "ui/firmware_upgrade.h"
 
@@ -35,6 +38,19 @@ std::optional<std::filesystem::path> DemoFileIn(const std::filesystem::path& fol
 
 void ClickFirmware(DemoWindows& demo) {
     qobject_cast<QAbstractButton*>(demo.window->Control(core::IDC_FIRMWARE))->click();
+}
+
+// The About box's line for the board, as it shows when the user opens it now.
+std::string AboutBoxBoardLine(DemoWindows& demo) {
+    std::string line;
+    QTimer::singleShot(0, [&] {
+        auto* about = dynamic_cast<ui::CAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        line = about->BoardLine().text().toStdString();
+        about->accept();
+    });
+    qobject_cast<QAbstractButton*>(demo.window->Control(core::IDC_ABOUT))->click();
+    return line;
 }
 
 // The user's power cycle while the downloader shows: the row comes back as what the board
@@ -97,14 +113,24 @@ TEST(DemoUpgrade, EveryDemoBoardTakesTheDemoFirmwareAndConnectsAfterItsPowerCycl
         const auto steps = [&](ui::CDownloaderDlg& dialog) {
             EXPECT_EQ(Row(dialog).status, c.statusBefore);
             EXPECT_EQ(Row(dialog).version, c.versionBefore);
+            // The file it writes, with what it holds.
+            EXPECT_EQ(dialog.FileLine().text().toStdString(),
+                      std::string("Writes velmor8-demo.iic: Velmor8 board firmware ") +
+                          demo::kDemoFirmwareVersion + " (0908/7215), " +
+                          std::to_string(dialog.Model().FileLength()) + " bytes");
+            EXPECT_FALSE(dialog.NextStep().isVisibleTo(&dialog));
             RunToEnd(dialog);
             EXPECT_EQ(Row(dialog).status, kFinished);
             EXPECT_TRUE(demo.AsksForPowerCycle());
             EXPECT_EQ(demo.Fact("Bridge:"), "Our loader, running from RAM");
+            // What to do next, in the demo's words.
+            EXPECT_TRUE(dialog.NextStep().isVisibleTo(&dialog));
+            EXPECT_EQ(dialog.NextStep().text(), QString::fromLatin1(ui::kDemoPowerCycleAdvice));
 
             PowerCycle(demo);
             EXPECT_EQ(Row(dialog).status, kRunning);
             EXPECT_EQ(Row(dialog).version, demo::kDemoFirmwareVersion);
+            EXPECT_EQ(dialog.NextStep().text(), QString::fromLatin1(ui::kRestartedAdvice));
             programmed = true;
             dialog.CloseButton().click();
         };
@@ -132,7 +158,45 @@ TEST(DemoUpgrade, EveryDemoBoardTakesTheDemoFirmwareAndConnectsAfterItsPowerCycl
         EXPECT_EQ(demo.Fact("Bridge:"),
                   std::string("Board firmware ") + demo::kDemoFirmwareVersion);
         EXPECT_EQ(demo.Fact("USB identity:"), "0908/7215");
+        EXPECT_EQ(demo.Fact("Firmware version:"), demo::kDemoFirmwareVersion);
+        EXPECT_EQ(AboutBoxBoardLine(demo),
+                  std::string("Board firmware ") + demo::kDemoFirmwareVersion);
     }
+}
+
+// Closed before the power cycle, the downloader leaves a bridge that still shows its old
+// identity: the main window does not ask to upgrade it again, and says what it waits for.
+// Once the bridge has left the bus and come back, the question is asked again if it still
+// runs old firmware.
+TEST(DemoUpgrade, AJustProgrammedBridgeIsNotOfferedTheUpgradeAgainUntilItsPowerCycle) {
+    DemoWindows demo(DemoBoard::OldFirmware);
+    const Bytes oldAgain = sim::BoardFirmwareImage(0x7211, "0.9.1");
+    demo.chooser.next = demo.startDirectory / "old-again.iic";
+    std::ofstream(*demo.chooser.next, std::ios::binary)
+        .write(reinterpret_cast<const char*>(oldAgain.data()),
+               static_cast<std::streamsize>(oldAgain.size()));
+    demo.messages.AnswerNext(true);
+    demo.messages.WhileAskingNext([&] {
+        WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
+            RunToEnd(dialog);
+            EXPECT_EQ(Row(dialog).status, kFinished);
+            dialog.CloseButton().click();
+        });
+    });
+    demo.Open();
+    demo.Show();
+    DeliverEverything();
+    ASSERT_EQ(demo.chooser.asked, 1);
+    EXPECT_EQ(demo.messages.Texts().size(), 1u);
+    EXPECT_TRUE(demo.window->Upgrade().AwaitingPowerCycle());
+    EXPECT_EQ(demo.StatusLine(), ui::kAwaitingPowerCycleText);
+
+    demo.messages.AnswerNext(false);
+    PowerCycle(demo);
+    EXPECT_FALSE(demo.window->Upgrade().AwaitingPowerCycle());
+    EXPECT_EQ(demo.messages.Texts().size(), 2u);
+    EXPECT_EQ(demo.messages.Texts().back(), ui::kOldFirmwareQuestion);
+    EXPECT_EQ(demo.Fact("Firmware version:"), "0.9.1");
 }
 
 // A file that passes the checks but names another product is written and verified like any

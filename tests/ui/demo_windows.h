@@ -24,6 +24,7 @@
 #include "tests/support/recording_time_source.h"
 #include "tests/ui/recording_opener.h"
 #include "tests/ui/upgrade_steps.h"
+#include "ui/board_window_access.h"
 #include "ui/emulated_board_window.h"
 #include "ui/main_window.h"
 
@@ -54,6 +55,7 @@ struct DemoWindows {
             state, messages, time, world.Bus(), streams, startDirectory, documents});
         window->Upgrade().SetFileChooser(chooser);
         window->Upgrade().SetFileFolder(demo::DemoFirmwareFolder(ProgramFolder()));
+        window->Upgrade().SetPowerCycleAdvice(ui::kDemoPowerCycleAdvice);
         boardWindow = std::make_unique<ui::EmulatedBoardWindow>(world);
     }
     // Both on the screen, as the program shows them, so that clicks can go through the window

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -185,6 +187,58 @@ TEST(DownloaderDialog, TheStatusColumnTakesTheRemainingWidthAndLongTextsShowInAT
             << column;
     }
     dialog.CloseButton().click();
+}
+
+// The file box says what it opens and shows its columns whole: name, size, type and date.
+TEST(FirmwareUpgradeTest, TheFileBoxIsTitledForTheFirmwareFileAndWideEnoughForItsColumns) {
+    UpgradeWorld world;
+    world.board.PlugBoard();
+    world.Open();
+    world.WriteFile("velmor8-board-firmware-release.iic", {0xC2});
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QString::fromLatin1(ui::kFirmwareFileBoxTitle));
+        auto* files = box->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(files, nullptr);
+        // The folder is read on a thread of the toolkit's; the columns follow once it has been.
+        const auto cellsFit = [files] {
+            const QModelIndex folder = files->rootIndex();
+            const int rows = files->model()->rowCount(folder);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < files->header()->count(); ++column) {
+                    const QModelIndex cell = files->model()->index(row, column, folder);
+                    if (files->visualRect(cell).width() <
+                        files->fontMetrics().horizontalAdvance(cell.data().toString()))
+                        return false;
+                }
+            }
+            return rows > 0;
+        };
+        const bool fitted = QTest::qWaitFor(cellsFit, 3000);
+        // The detailed view, whose columns say which file is which.
+        EXPECT_TRUE(files->isVisible());
+        const QHeaderView& header = *files->header();
+        for (int column = 0; column < header.count(); ++column) {
+            if (header.isSectionHidden(column))
+                continue;
+            const QString heading = files->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(header.sectionSize(column), header.fontMetrics().horizontalAdvance(heading))
+                << heading.toStdString();
+        }
+        // Where the screen has room for the box as the program sizes it, every column shows
+        // whole, and so does every file's line in it.
+        if (box->frameGeometry().width() < box->screen()->availableGeometry().width()) {
+            EXPECT_LE(header.length(), files->viewport()->width());
+            EXPECT_TRUE(fitted);
+        }
+        looked = true;
+        box->reject();
+    });
+    ui::QtFirmwareFileChooser chooser;
+    EXPECT_FALSE(chooser.Choose(*world.window, world.startDirectory));
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/main_window_ids.h"
 #include "core/presets.h"
+#include "tests/ui/contrast.h"
 #include "tests/ui/window_world.h"
 #include "ui/input_dialog.h"
 #include "ui/register_list_dialog.h"
@@ -63,7 +64,8 @@ TEST(InputDialog, ShowsThePageTablesListsTitlesAndWidth) {
     EXPECT_EQ(dialog->width(), 195);
     QTreeWidget& dither = dialog->List(1036);
     EXPECT_TRUE(dither.isVisible());
-    EXPECT_EQ(dither.geometry(), QRect(20, 14, 140, 158));
+    // With the frame the dialog draws around it in the outermost pixel.
+    EXPECT_EQ(dither.geometry().adjusted(-1, -1, 1, 1), QRect(20, 14, 140, 158));
     EXPECT_EQ(dither.headerItem()->text(0), "Dither Control");
     EXPECT_EQ(dither.topLevelItemCount(), 2);
     for (int id : {1034, 1035, 1037, 1038, 1039, 1040, 1041, 1042})
@@ -147,7 +149,9 @@ bool Near(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue()) < 12;
 }
 
-TEST(InputDialog, SelectedItemsInTheFocusedListUseTheHighlight) {
+// In the focused list the selected item takes the highlight; in the others it still reads at
+// a glance, at 3:1 at least against the white of the other items, its text plain on it.
+TEST(InputDialog, SelectedItemsUseTheHighlightInTheFocusedListAndStandOutInTheOthers) {
     DialogWorld w;
     WriteField(w.Image(), Field::FirRolloff, 1);
     auto dialog = w.OpenPage(6);
@@ -164,13 +168,59 @@ TEST(InputDialog, SelectedItemsInTheFocusedListUseTheHighlight) {
                      palette.color(QPalette::Highlight)));
     dialog->List(1041).setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(
-        Near(WindowWorld::PixelAt(list.grab().toImage(), label), palette.color(QPalette::Button)));
     const QRect other = list.visualItemRect(list.topLevelItem(0));
     const QPoint otherLabel =
         list.viewport()->mapTo(&list, QPoint(other.left() + 100, other.top() + 3));
-    EXPECT_TRUE(Near(WindowWorld::PixelAt(list.grab().toImage(), otherLabel),
-                     palette.color(QPalette::Base)));
+    const QImage unfocused = list.grab().toImage();
+    const QColor selectedFill = WindowWorld::PixelAt(unfocused, label);
+    const QColor plainFill = WindowWorld::PixelAt(unfocused, otherLabel);
+    EXPECT_TRUE(Near(plainFill, palette.color(QPalette::Base)));
+    EXPECT_GE(testing::ContrastRatio(selectedFill, plainFill), 3.0);
+    EXPECT_GE(testing::ContrastRatio(selectedFill, palette.color(QPalette::ButtonText)), 4.5);
+    // Within the window's colours: a shade of its button face, no other hue.
+    const QColor face = palette.color(QPalette::Button);
+    EXPECT_NEAR(selectedFill.hslHueF(), face.hslHueF(), 0.02);
+}
+
+// Every list keeps the frame line on each of its four sides at every scale factor: at 1.5 the
+// items' area, a child of the list, rounded over the list's right edge and hid it.
+TEST(InputDialog, EveryListKeepsItsFrameOnAllFourSides) {
+    DialogWorld w;
+    for (int page : {1, 2}) {
+        auto dialog = w.OpenPage(page);
+        QCoreApplication::processEvents();
+        const QImage image = dialog->grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        // The darkest device pixel of the list's outermost logical pixel on one side, half-way
+        // along it: the frame's line, where it shows, is dark against the white inside.
+        const auto edge = [&](const QRect& r, char side) {
+            const bool vertical = side == 'l' || side == 'r';
+            const int outer = side == 'l'   ? r.left()
+                              : side == 't' ? r.top()
+                              : side == 'r' ? r.left() + r.width() - 1
+                                            : r.top() + r.height() - 1;
+            const int along = vertical ? r.center().y() : r.center().x();
+            double darkest = 1.0;
+            for (int d = static_cast<int>(outer * ratio); d < static_cast<int>((outer + 1) * ratio);
+                 ++d) {
+                const int a = static_cast<int>(along * ratio);
+                const QColor c = vertical ? image.pixelColor(d, a) : image.pixelColor(a, d);
+                darkest = std::min(darkest, testing::RelativeLuminance(c));
+            }
+            return darkest;
+        };
+        const PageConditions conditions{w.world.board.state.ChipType, false, false};
+        for (const ShownList& shown : ShownLists(page, conditions)) {
+            const ListRect place = ListPlace(shown.placeOf);
+            const QRect r(place.x, place.y, place.width, place.height);
+            const QTreeWidget& list = dialog->List(shown.list->listId);
+            const double inside = testing::RelativeLuminance(list.palette().color(QPalette::Base));
+            for (const char side : {'l', 't', 'r', 'b'}) {
+                EXPECT_GE((inside + 0.05) / (edge(r, side) + 0.05), 1.5)
+                    << "page " << page << " list " << shown.list->listId << " " << side;
+            }
+        }
+    }
 }
 
 // The focus frame runs along the label's edges, in the colour of the label's text, so it
@@ -328,52 +378,12 @@ TEST(RegisterList, OpensBesideTheMainWindowAndThenWhereTheUserLeftIt) {
     ListWorld w;
     CListRegDlg& list = w.OpenList();
     EXPECT_EQ(list.pos(), PlaceBeside(*w.window, list));
-    const QPoint chosen = list.pos() + QPoint(-37, 23);
+    const QPoint chosen = list.pos() + QPoint(37, 23);
     list.move(chosen);
     ButtonCaptioned(list, "Close").click();
     w.window->move(w.window->pos() + QPoint(5, 5));
     w.OpenList();
     EXPECT_EQ(list.pos(), chosen);
-}
-
-TEST(WindowPlacement, RightOfTheOwnerElseLeftElseOnTheRoomierSideOnTheScreen) {
-    const QSize tool(280, 420);
-    const QRect wide(0, 0, 1280, 900);
-    const QRect narrow(0, 0, 1024, 768);
-    const QRect owner(300, 50, 671, 384);
-    const QPoint right(300 + 671 + kWindowGap, 50);
-    const QPoint left(300 - kWindowGap - 280, 50);
-    // Another of the program's windows right of the owner, as the demo's board window is.
-    const std::vector<QRect> boardWindow{QRect(987, 50, 250, 300)};
-    const std::vector<QRect> bothSides{QRect(987, 50, 250, 300), QRect(0, 300, 100, 100)};
-    struct Case {
-        const char* what;
-        QRect owner;
-        QRect screen;
-        std::vector<QRect> others;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {"room on the right", owner, wide, {}, right},
-        {"room only on the left", QRect(600, 50, 671, 384), wide, {}, QPoint(312, 50)},
-        {"another window on the right", owner, wide, boardWindow, left},
-        {"other windows on both sides", owner, wide, bothSides, right},
-        {"no room, more on the right", QRect(100, 50, 671, 384), narrow, {}, QPoint(744, 50)},
-        {"no room, more on the left", QRect(250, 50, 671, 384), narrow, {}, QPoint(0, 50)},
-        {"low on the screen", QRect(100, 700, 671, 150), wide, {}, QPoint(779, 480)},
-        {"a second screen",
-         QRect(1400, 0, 300, 200),
-         QRect(1280, 0, 800, 600),
-         {},
-         QPoint(1708, 0)},
-        {"a screen narrower than the window",
-         QRect(0, 0, 300, 200),
-         QRect(0, 0, 200, 600),
-         {},
-         QPoint(0, 0)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlaceBeside(c.owner, tool, c.screen, c.others), c.expected) << c.what;
 }
 
 TEST(RegisterList, OnlyOneAndClosingTellsTheMainWindow) {

@@ -31,9 +31,12 @@ struct StreamWindowsWorld {
         tone = std::make_unique<ui::ToneGeneratorWindow>(
             ui::ToneDialogContext{streamState, board.state, board.time, board.messages, *window});
         streams.SetToneGeneratorWindow(tone.get());
-        playlist = std::make_unique<ui::PlaylistDialogOwner>(ui::PlaylistDialogContext{
-            streamState, board.state, window->Controller().Protocol(), board.time, board.messages,
-            forceTwoChannel, *window, *window});
+        ui::PlaylistDialogContext playlistContext{
+            streamState, board.state,    window->Controller().Protocol(),
+            board.time,  board.messages, forceTwoChannel,
+            *window,     *window};
+        playlistContext.places = &window->Places();
+        playlist = std::make_unique<ui::PlaylistDialogOwner>(std::move(playlistContext));
         streams.SetPlaylistWindows(playlist.get());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

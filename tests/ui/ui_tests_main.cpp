@@ -1,9 +1,13 @@
 // The window tests' main: one QApplication for the whole program, offscreen unless the
 // caller chose a platform, with the program's own style, palette and font so that pixels
 // read the same everywhere. --scale-factor=N runs everything as on a screen of that scale.
+// The user's configuration folder is a fresh one of the run's own, so that no test reads the
+// window places of the user's home or writes there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <string_view>
 
 #include "ui/program_look.h"
@@ -18,6 +22,10 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir configuration;
+    if (!configuration.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
     QApplication application(argc, argv);
     velmor8::ui::ApplyProgramLook();
     return RUN_ALL_TESTS();

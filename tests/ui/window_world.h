@@ -69,4 +69,18 @@ struct WindowWorld {
     std::unique_ptr<ui::CVelmor8Dlg> window;
 };
 
+// A board plugged in and the advanced controls on, so that every control of the main
+// window's template is shown.
+struct AdvancedWorld {
+    AdvancedWorld() {
+        world.board.PlugBoard();
+        persist::ConfigRecord settings;
+        settings.AdvancedMode = true;
+        world.SaveSettings(settings);
+        window = &world.Open();
+    }
+    WindowWorld world;
+    ui::CVelmor8Dlg* window = nullptr;
+};
+
 }  // namespace velmor8::testing

@@ -14,6 +14,7 @@
 
 #include "core/main_window_ids.h"
 #include "firmware/downloader.h"
+#include "link/device_discovery.h"
 #include "resources/help/pictures/guide_world.h"
 #include "resources/help/pictures/picture_script.h"
 #include "ui/about_dialog.h"
@@ -32,7 +33,6 @@ using demo::DemoBoard;
 
 const char* const kConnectedVmdA = "USB Connection Established, DAC VMD-A";
 const char* const kConnectedVmdB = "USB Connection Established, DAC VMD-B";
-const char* const kNotFound = "USB Device Not Found";
 // The trims of the first picture: each pair a step lower than the one before, as a user
 // trimming the channels might leave them.
 constexpr int kPairTrims[] = {0, 64, 128, 192};
@@ -261,7 +261,7 @@ void UpgradePictures(PictureScript& script, GuideWorld& world) {
 // downloader.
 void BlankBridgePictures(PictureScript& script, GuideWorld& world) {
     Plug(script, world, DemoBoard::Blank);
-    WhenStatus(script, world, kNotFound);
+    WhenStatus(script, world, link::kBlankBridgeText);
     script.Then("no board", [&script, &world] {
         script.Photograph(world.Window(), "main_window_no_board");
         Click(world.Window(), core::IDC_FIRMWARE);
