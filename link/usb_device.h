@@ -110,6 +110,10 @@ public:
     std::uint16_t VendorId() const;
     std::uint16_t ProductId() const;
     std::string GetDeviceName();
+    // The open device's serial number, read from it; empty when it has none.
+    std::string GetSerialNumber();
+    // Where the device of the last Open sits, also when it could not be opened.
+    const DeviceLocation& Location() const { return m_location; }
 
     // Entry 0 is endpoint 0; entries 1 onward are the interface's endpoints in descriptor
     // order. Empty when nothing is open.
@@ -127,6 +131,7 @@ private:
     UsbBackend& m_backend;
     std::unique_ptr<UsbDeviceHandle> m_handle;
     OpenFailure m_lastFailure;
+    DeviceLocation m_location;
     std::unique_ptr<CUsbControlEndpoint> m_control;
     std::vector<std::unique_ptr<CUsbEndpoint>> m_endpoints;
     std::vector<CUsbEndpoint*> m_endpointList;
