@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "core/register_map.h"
+#include "session/device_switch.h"
 
 namespace velmor8::cli {
 namespace {
@@ -24,7 +25,15 @@ std::string FieldNames() {
 ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
     ParsedInvocation parsed;
     Invocation& invocation = parsed.invocation;
-    for (const std::string& argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (const std::size_t taken =
+                session::TakeDeviceSwitch(arguments, at, invocation.device, parsed.error)) {
+            if (!parsed.error.empty())
+                return parsed;
+            at += taken - 1;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             invocation.help = true;
             continue;

@@ -1,5 +1,5 @@
-// The tool's command line: the demo switches and --json anywhere, the command, and the
-// command's own arguments.
+// The tool's command line: the demo switches, --device and --json anywhere, the command, and
+// the command's own arguments.
 #pragma once
 
 #include <span>
@@ -12,6 +12,7 @@ namespace velmor8::cli {
 
 struct Invocation {
     demo::DemoSwitches demo;
+    std::string device{};  // --device: the board or bridge to work with
     bool json = false;
     bool help = false;
     bool version = false;

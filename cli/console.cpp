@@ -55,16 +55,17 @@ void Console::Finish(std::string_view command, const Outcome& outcome) {
     }
     if (!m_json)
         return;
-    Json document = Json::Object();
-    document.Set("command", std::string(command));
-    document.Set("exit_status", static_cast<int>(outcome.status));
-    Json messages = Json::Array();
+    Json document = Json::object();
+    document["command"] = std::string(command);
+    document["exit_status"] = static_cast<int>(outcome.status);
+    Json messages = Json::array();
     for (const std::string& message : m_told)
-        messages.Push(message);
-    document.Set("messages", std::move(messages));
+        messages.push_back(message);
+    document["messages"] = std::move(messages);
     // The command's own fields follow, in the order it set them.
-    document.Merge(outcome.fields);
-    m_out << document.Dump() << std::flush;
+    for (const auto& [key, value] : outcome.fields.items())
+        document[key] = value;
+    m_out << DumpDocument(document) << std::flush;
 }
 
 }  // namespace velmor8::cli

@@ -23,7 +23,7 @@ enum class ExitStatus : int {
 // What a command ends with: its status and the fields of its JSON document.
 struct Outcome {
     ExitStatus status = ExitStatus::Done;
-    Json fields = Json::Object();
+    Json fields = Json::object();
 };
 
 class Console {

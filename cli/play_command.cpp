@@ -27,15 +27,15 @@ Outcome RunPlay(CommandContext& context) {
     if (options.others.empty())
         return WrongCommandLine(context.console, "play needs at least one file");
 
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.OpenForStreaming(context.console))
+    if (auto failed = OpenForStreaming(context.console, context.board))
         return *failed;
-    link::BoardProtocol& protocol = session.Protocol();
+    session::BoardSession& board = context.board.Get();
+    link::BoardProtocol& protocol = board.Protocol();
 
     // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
-    core::ControlState& state = session.State();
+    core::ControlState& state = board.State();
     core::PrepareImageForPlaylist(state.RegisterImage, core::UserMuted(state.RegisterImage));
-    if (!SendImage(session, context.messages))
+    if (!board.SendRegisterBlock())
         return Outcome{ExitStatus::Failed};
 
     stream::StreamState streams;
@@ -70,7 +70,7 @@ Outcome RunPlay(CommandContext& context) {
         if (playlist.Running()) {
             while (!trackEnded) {
                 interrupted = signals.TakeSignals();
-                gone = session.Device().Gone();
+                gone = board.Device().Gone();
                 if (interrupted || gone)
                     break;
                 context.time.SleepMs(kPollMs);
@@ -81,24 +81,24 @@ Outcome RunPlay(CommandContext& context) {
     }
 
     Outcome outcome;
-    Json files = Json::Array();
+    Json files = Json::array();
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Json file = Json::Object();
-        file.Set("file", paths[i]);
+        Json file = Json::object();
+        file["file"] = paths[i];
         if (played[i]) {
             context.console.Say("played " + paths[i]);
             // The file's facts, for the report.
             if (const auto facts = stream::SoundFile::Open(paths[i])) {
-                file.Set("rate", facts->SampleRate());
-                file.Set("channels", facts->Channels());
-                file.Set("frames", facts->Frames());
+                file["rate"] = facts->SampleRate();
+                file["channels"] = facts->Channels();
+                file["frames"] = facts->Frames();
             }
         } else {
             context.console.Tell("skipped " + paths[i]);
             outcome.status = ExitStatus::Failed;
         }
-        file.Set("played", bool{played[i]});
-        files.Push(std::move(file));
+        file["played"] = bool{played[i]};
+        files.push_back(std::move(file));
     }
     playlist.Close();
     if (interrupted)
@@ -106,11 +106,11 @@ Outcome RunPlay(CommandContext& context) {
     if (gone)
         context.console.Tell("the board went away during the stream");
 
-    outcome.fields.Set("files", std::move(files));
-    outcome.fields.Set("interrupted", interrupted);
+    outcome.fields["files"] = std::move(files);
+    outcome.fields["interrupted"] = interrupted;
     if (gone)
         return outcome;
-    return WithBoardReport(context.console, session, std::move(outcome));
+    return WithBoardReport(context.console, board, std::move(outcome));
 }
 
 }  // namespace velmor8::cli

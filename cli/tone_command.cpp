@@ -182,19 +182,19 @@ Outcome RunTone(CommandContext& context) {
     if (!request)
         return WrongCommandLine(context.console, error);
 
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.OpenForStreaming(context.console))
+    if (auto failed = OpenForStreaming(context.console, context.board))
         return *failed;
-    link::BoardProtocol& protocol = session.Protocol();
+    session::BoardSession& board = context.board.Get();
+    link::BoardProtocol& protocol = board.Protocol();
 
     // As "Stream Tone": the serial input, with the word length and format asked for.
-    core::ControlState& state = session.State();
+    core::ControlState& state = board.State();
     core::PrepareImageForTone(state.RegisterImage);
     if (request->wordBitsIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialBits, *request->wordBitsIndex);
     if (request->alignmentIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialMode, *request->alignmentIndex);
-    if (!SendImage(session, context.messages))
+    if (!board.SendRegisterBlock())
         return Outcome{ExitStatus::Failed};
 
     stream::StreamState streams;
@@ -205,7 +205,7 @@ Outcome RunTone(CommandContext& context) {
     tone.Open(request->opening);
     // The generator's own register change (the DPLL's bandwidth) goes to the board now: the
     // tool sends no later block that would take it there.
-    const bool sent = SendImage(session, context.messages);
+    const bool sent = board.SendRegisterBlock();
 
     // The time counts from when the board starts to play, once the ring is full, so the tone
     // sounds for as long as asked however long the filling took.
@@ -214,7 +214,7 @@ Outcome RunTone(CommandContext& context) {
     bool gone = false;
     while (true) {
         interrupted = signals.TakeSignals();
-        gone = session.Device().Gone();
+        gone = board.Device().Gone();
         if (interrupted || gone)
             break;
         const std::int64_t now = context.time.NowMs();
@@ -236,11 +236,11 @@ Outcome RunTone(CommandContext& context) {
     const double playedHertz = stream::PlayedToneFrequency(*table, rate);
 
     Outcome outcome;
-    Json channels = Json::Array();
+    Json channels = Json::array();
     std::string channelText;
     for (int k = 0; k < core::kChannelCount; ++k) {
         if ((tone.Channels() >> k & 1) != 0) {
-            channels.Push(k + 1);
+            channels.push_back(k + 1);
             channelText += " " + std::to_string(k + 1);
         }
     }
@@ -256,17 +256,17 @@ Outcome RunTone(CommandContext& context) {
     } else if (!sent) {
         outcome.status = ExitStatus::Failed;
     }
-    outcome.fields.Set("hz", request->opening.frequency);
-    outcome.fields.Set("played_hz", playedHertz);
-    outcome.fields.Set("rate", rate);
-    outcome.fields.Set("bits", wordBits);
-    outcome.fields.Set("align", alignment);
-    outcome.fields.Set("channels", std::move(channels));
-    outcome.fields.Set("seconds", static_cast<double>(played) / 1000.0);
-    outcome.fields.Set("interrupted", interrupted);
+    outcome.fields["hz"] = request->opening.frequency;
+    outcome.fields["played_hz"] = playedHertz;
+    outcome.fields["rate"] = rate;
+    outcome.fields["bits"] = wordBits;
+    outcome.fields["align"] = alignment;
+    outcome.fields["channels"] = std::move(channels);
+    outcome.fields["seconds"] = static_cast<double>(played) / 1000.0;
+    outcome.fields["interrupted"] = interrupted;
     if (gone)
         return outcome;
-    return WithBoardReport(context.console, session, std::move(outcome));
+    return WithBoardReport(context.console, board, std::move(outcome));
 }
 
 }  // namespace velmor8::cli

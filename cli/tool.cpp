@@ -54,7 +54,8 @@ Outcome WrongCommandLine(Console& console, const std::string& reason) {
 ExitStatus RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
                       Console& console) {
     ConsoleMessages messages(console);
-    CommandContext context{usb, time, console, messages, invocation.arguments};
+    ToolSession board(usb, time, messages, invocation.device);
+    CommandContext context{board, time, console, messages, invocation.arguments};
     const CommandFunction run = CommandNamed(invocation.command);
     const Outcome outcome = run ? run(context) : UnknownCommand(console, invocation.command);
     console.Finish(invocation.command, outcome);

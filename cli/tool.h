@@ -8,7 +8,7 @@
 
 namespace velmor8::cli {
 
-// Runs the invocation's command on this bus; the exit status.
+// Runs the invocation's command on this bus, with one board session for it; the exit status.
 ExitStatus RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
                       Console& console);
 

@@ -41,9 +41,14 @@ long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
     return length;
 }
 
-void BoardProtocol::SendRegisterBlock() {
+void BoardProtocol::Written() const {
+    if (m_writeListener)
+        m_writeListener();
+}
+
+bool BoardProtocol::SendRegisterBlock() {
     if (!m_endpoints.command)
-        return;
+        return true;
     const int count = core::RegistersSent(m_state.ChipType);
     std::array<std::uint8_t, kPacketBuffer> request{};
     request[0] = static_cast<std::uint8_t>(2 + 2 * count);
@@ -57,12 +62,13 @@ void BoardProtocol::SendRegisterBlock() {
 
     std::array<std::uint8_t, kPacketBuffer> reply{};
     const long received = ReadReply(reply.data(), sent);
-    for (long i = kEchoCheckedFrom; i < received; ++i) {
-        if (reply[i] != request[i]) {
-            m_messages.Inform(kI2cTransmitError);
-            break;
-        }
-    }
+    bool same = true;
+    for (long i = kEchoCheckedFrom; i < received && same; ++i)
+        same = reply[i] == request[i];
+    if (!same)
+        m_messages.Inform(kI2cTransmitError);
+    Written();
+    return same;
 }
 
 RegisterAccess BoardProtocol::AccessRegister(std::uint8_t command, int address, int data) {
@@ -70,6 +76,8 @@ RegisterAccess BoardProtocol::AccessRegister(std::uint8_t command, int address, 
     const long sent = Send(request.data(), static_cast<long>(request.size()));
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
+    if (command == kDacWrite && sent > 0)
+        Written();
     return RegisterAccess{reply[2], reply[3]};
 }
 
@@ -83,7 +91,8 @@ RegisterAccess BoardProtocol::ReadRegister(int address, int data) {
 
 void BoardProtocol::WriteRegisterNoReply(int index, int value) {
     const std::array<std::uint8_t, 4> request{4, kDacWrite, LowByte(index), LowByte(value)};
-    Send(request.data(), static_cast<long>(request.size()));
+    if (Send(request.data(), static_cast<long>(request.size())) > 0)
+        Written();
 }
 
 int BoardProtocol::IdentifyChip() {
@@ -92,6 +101,8 @@ int BoardProtocol::IdentifyChip() {
     const long sent = Send(probe.data(), static_cast<long>(probe.size()));
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
+    if (sent > 0)
+        Written();
     if (reply[2] != 0x09 || reply[3] != 0xAA)
         return core::kChipUnknown;
     return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
@@ -142,7 +153,10 @@ std::optional<std::vector<RegisterValue>> BoardProtocol::ExchangePairs(
     m_time.SleepMs(kReplyWaitMs);
 
     std::array<std::uint8_t, kPacketBuffer> reply{};
-    if (ReadReply(reply.data(), sent) < length)
+    const long received = ReadReply(reply.data(), sent);
+    if (command == kDacWrite)
+        Written();
+    if (received < length)
         return std::nullopt;
     std::vector<RegisterValue> answer;
     for (std::size_t k = 0; k < pairs.size(); ++k) {

@@ -1,7 +1,8 @@
 // The demo mode's "Emulated board" window: plug, unplug and power-cycle the board model, and
 // watch what it does: what its bridge runs and what its EEPROM holds, so that an upgrade can
 // be followed to its power cycle; the sample rate its clock generator runs at, the byte rate
-// of the stream it plays, the underruns, and a level meter per channel.
+// of the stream it plays, the underruns, and a level meter per channel. With several boards
+// on the bus it shows and works the one in the port chosen.
 #pragma once
 
 #include <QBasicTimer>
@@ -37,6 +38,8 @@ private:
     demo::DemoBoard ChosenBoard() const;
 
     demo::DemoWorld& m_world;
+    int m_port = 0;
+    QComboBox* m_portChoice = nullptr;  // only with more than one port
     QComboBox* m_boardChoice = nullptr;
     QPushButton* m_plug = nullptr;
     QPushButton* m_unplug = nullptr;

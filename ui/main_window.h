@@ -27,7 +27,8 @@ struct MainWindowContext {
     core::ControlState& state;
     core::UserMessages& messages;
     core::TimeSource& time;
-    link::UsbBackend& usb;
+    // The session on the board the window works with, over the state above.
+    session::BoardSession& session;
     core::StreamControl& streams;
     std::filesystem::path startDirectory;
     platform::DocumentOpener& documents;
@@ -78,6 +79,7 @@ public:
     void OpenRegisterList() override;
     void FocusRegisterList() override;
     void RepaintRegisterList() override;
+    void ShowBoardName(std::string_view name) override;
     void CloseWindow() override;
 
 protected:

@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <sstream>
 
-#include "cli/board_session.h"
+#include "cli/board_opening.h"
 #include "cli/tool.h"
 #include "core/program_names.h"
 #include "sim/board_firmware.h"
