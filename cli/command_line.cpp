@@ -70,24 +70,31 @@ ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
     return parsed;
 }
 
+// The synopsis, the same in the short usage and the help.
+constexpr const char* kSynopsis =
+    "Usage: velmor8ctl [--device NAME] [--simulate[=BOARD[,BOARD...]]] [--trace=FILE]\n"
+    "                  [--capture=DIR] [--json] COMMAND ...\n";
+
 std::string ShortUsageText() {
-    return "Usage: velmor8ctl [--simulate[=BOARD]] [--trace=FILE] [--capture=DIR] [--json] "
-           "COMMAND ...\n"
+    return std::string(kSynopsis) +
            "\"velmor8ctl --help\" lists every command and option.\n";
 }
 
 std::string UsageText() {
-    return "Usage: velmor8ctl [--simulate[=BOARD]] [--trace=FILE] [--capture=DIR] [--json] "
-           "COMMAND ...\n"
+    return std::string(kSynopsis) +
            "\n"
            "Drives a Velmor8 eight-channel DAC evaluation board from a shell or a measurement\n"
            "script, as the Velmor8 window does. A command changes on the board what it names\n"
            "and nothing else: connecting reads the board's registers and sends none of its own.\n"
+           "With several boards attached, --device names the one to work with; without it the\n"
+           "tool refuses to guess.\n"
            "\n"
            "Commands:\n"
-           "  list                  every board and bridge attached: name, USB identifiers,\n"
-           "                        state (board firmware, old firmware, blank, running our\n"
-           "                        loader: needs a power cycle, other product), firmware version\n"
+           "  list                  every board and bridge attached: its name (bus path, and\n"
+           "                        serial number where it has one), product name, USB\n"
+           "                        identifiers, state (board firmware, old firmware, blank,\n"
+           "                        running our loader: needs a power cycle, other product),\n"
+           "                        firmware version\n"
            "  show                  the DAC (VMD-A, VMD-B or none) and every register, read from\n"
            "                        the board: value in hex and decimal, its fields, and the\n"
            "                        window's texts for them\n"
@@ -123,13 +130,15 @@ std::string UsageText() {
            "  load FILE             puts the image of a settings file (the 36 bytes of\n"
            "                        Velmor8.cfg) on the board\n"
            "  save FILE             writes the board's present state as such a settings file\n"
-           "  firmware FILE [--yes] writes a firmware file (.iic) into the boot EEPROM of every\n"
-           "                        attached bridge and verifies it; asks first unless --yes\n"
+           "  firmware FILE [--yes] writes a firmware file (.iic) into the boot EEPROM of one\n"
+           "                        bridge, the one --device names or the only one attached,\n"
+           "                        and verifies it; asks first unless --yes\n"
            "\n"
            "Fields:\n" +
            FieldNames() +
            "\n"
-           "Options:\n"
+           "Options:\n" +
+           session::DeviceSwitchUsage() +
            "  --json              one JSON document on standard output instead of the text\n"
            "                      (the README describes its shape)\n"
            "  --help, -h          show this text\n"
@@ -141,9 +150,9 @@ std::string UsageText() {
            "Exit status:\n"
            "  0  done\n"
            "  1  the board or a file failed (standard error names it), or not every file played\n"
-           "  2  a wrong command line\n"
-           "  3  no board attached, or the board is held by another program (the Velmor8\n"
-           "     window, for instance)\n"
+           "  2  a wrong command line, or several boards (bridges, for firmware) and no --device\n"
+           "  3  no board attached (none by the name --device gives), or the board is held by\n"
+           "     another program (the Velmor8 window, for instance)\n"
            "\n"
            "Example: a 997 Hz tone on the front pair through each of the four IIR filters,\n"
            "five seconds each, for the analyser to read:\n"

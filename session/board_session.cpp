@@ -71,11 +71,13 @@ std::vector<int> BoardSession::SearchOrder() {
     }
     const std::vector<AttachedDevice> attached = ListAttached(m_device);
     m_rememberedCount = static_cast<int>(attached.size());
-    for (const AttachedDevice& named : DevicesNamed(m_device, attached, m_deviceName)) {
-        order.push_back(named.index);
+    const std::vector<AttachedDevice> named = DevicesNamed(m_device, attached, m_deviceName);
+    m_namedBusPath = named.empty() ? m_deviceName : named.front().name.busPath;
+    for (const AttachedDevice& device : named) {
+        order.push_back(device.index);
         // Named by its serial number, the board is known by it too.
-        if (!named.name.serialNumber.empty())
-            m_name.serialNumber = named.name.serialNumber;
+        if (!device.name.serialNumber.empty())
+            m_name.serialNumber = device.name.serialNumber;
     }
     m_lastSearch.namedMissing = order.empty();
     return order;

@@ -110,6 +110,9 @@ public:
     // The connected board's name; empty while none is connected.
     const link::BoardName& Name() const { return m_name; }
     const std::string& DeviceName() const { return m_deviceName; }
+    // With a device name: the bus path it stood for at the last search, whatever that device
+    // runs (the name itself when no device had it); empty without a name.
+    const std::string& NamedBusPath() const { return m_namedBusPath; }
 
     // The image's registers 0 to 15 (0 to 16 on a VMD-B) as one block, with the echo check
     // of the protocol; nothing while not connected, so the image keeps every change and goes
@@ -156,6 +159,7 @@ private:
     int m_deniedSeen = 0;
     SearchFindings m_lastSearch;
     link::BoardName m_name;
+    std::string m_namedBusPath;
 };
 
 }  // namespace velmor8::session

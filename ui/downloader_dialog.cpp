@@ -136,8 +136,10 @@ void CDownloaderDlg::Reports::Post(const firmware::DownloadReport& report) {
         &m_dialog, [this, report] { m_dialog.OnReport(report); }, Qt::QueuedConnection);
 }
 
-CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent)
+CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
+                               std::string onlyBridge)
     : QDialog(parent), m_downloader(usb, std::move(file), m_reports) {
+    m_downloader.KeepOnly(std::move(onlyBridge));
     setWindowTitle(QStringLiteral("Downloader"));
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);

@@ -15,7 +15,9 @@ namespace velmor8::ui {
 
 class CDownloaderDlg final : public QDialog {
 public:
-    CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent);
+    // onlyBridge: the bus path of the one bridge to list and program; empty for all of them.
+    CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
+                   std::string onlyBridge = {});
     ~CDownloaderDlg() override;
 
     // A device arrived or left.

@@ -48,7 +48,8 @@ void FirmwareUpgrade::Run() {
         return;
     }
     {
-        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner);
+        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner,
+                              m_onlyBridge ? m_onlyBridge() : std::string());
         // Modal to the main window and every window it owns; a window of its own, as the demo
         // mode's emulated board window is, stays usable: it stands for the user's hands on the
         // board, which must be free to power-cycle it while the downloader waits for that.

@@ -44,6 +44,9 @@ public:
     void SetFileChooser(FirmwareFileChooser& chooser) { m_chooser = &chooser; }
     // Where the file dialog opens; the demo mode offers its firmware file's folder.
     void SetFileFolder(std::filesystem::path folder) { m_fileFolder = std::move(folder); }
+    // The one bridge the downloader lists and programs, asked for as it opens (the bus path of
+    // the board the window was started for); without this, every bridge.
+    void SetOnlyBridge(std::function<std::string()> bridge) { m_onlyBridge = std::move(bridge); }
 
     // Does nothing while a flow is under way already.
     void Run();
@@ -64,6 +67,7 @@ private:
     QtFirmwareFileChooser m_qtChooser;
     FirmwareFileChooser* m_chooser = &m_qtChooser;
     std::filesystem::path m_fileFolder;  // empty: wherever the file dialog opens by itself
+    std::function<std::string()> m_onlyBridge;
     bool m_running = false;
     bool m_asking = false;
     CDownloaderDlg* m_dialog = nullptr;

@@ -78,6 +78,9 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
 
     m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
                                                   [this] { m_controller->ReconnectBoard(); });
+    // A window started for one board upgrades that board's bridge alone.
+    if (session::BoardSession& session = context.session; !session.DeviceName().empty())
+        m_upgrade->SetOnlyBridge([&session] { return session.NamedBusPath(); });
     m_controller = std::make_unique<control::Controller>(
         control::ControllerContext{context.state, *this, context.messages, context.time,
                                    context.session, context.streams, context.startDirectory});

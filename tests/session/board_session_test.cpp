@@ -224,5 +224,145 @@ TEST_F(DiscoveryTest, DeniedAccessIsToldOncePerArrival) {
     EXPECT_EQ(world.messages.Texts().size(), 2u);
 }
 
+// A session for one board by its name, over the test's world.
+struct NamedSession {
+    NamedSession(testing::BoardWorld& world, std::string name)
+        : session({.usb = world.bus,
+                   .state = world.state,
+                   .time = world.time,
+                   .messages = world.messages,
+                   .deviceName = std::move(name)}) {
+        session.AddObserver(observer);
+    }
+    ~NamedSession() { session.RemoveObserver(observer); }
+
+    BoardSession session;
+    RecordingObserver observer;
+};
+
+std::size_t ControlReads(testing::BoardWorld& world, sim::DeviceId device) {
+    std::size_t reads = 0;
+    for (const sim::TraceEntry& entry : world.bus.Trace().Entries())
+        reads += entry.device == device && entry.endpoint == 0x00 ? 1 : 0;
+    return reads;
+}
+
+TEST(NamedBoard, ASessionForOneBoardByItsBusPathLeavesTheOthersAlone) {
+    testing::BoardWorld world;
+    world.PlugBoard();
+    world.PlugBoard({.dac = sim::DacKind::VmdB});
+    world.PlugBoard();
+    NamedSession named(world, "1-2");
+    ASSERT_TRUE(named.session.Connect());
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
+    EXPECT_EQ(named.session.Name().Text(), "1-2");
+    EXPECT_EQ(named.session.NamedBusPath(), "1-2");
+    EXPECT_EQ(named.session.RememberedDeviceCount(), 3);
+    named.session.SendRegisterBlock();
+    EXPECT_EQ(world.CommandsSent(world.ids[1]).size(), 3u);  // offsets, probe, block
+    EXPECT_TRUE(world.CommandsSent(world.ids[0]).empty());
+    EXPECT_TRUE(world.CommandsSent(world.ids[2]).empty());
+    // No serial number was asked for: the bus path needs none.
+    EXPECT_EQ(ControlReads(world, world.ids[0]) + ControlReads(world, world.ids[1]), 0u);
+}
+
+TEST(NamedBoard, ASerialNumberIsAskedOfEachDeviceOfOursAndNamesTheBoardToo) {
+    testing::BoardWorld world;
+    world.PlugBoard({.serialNumber = "A-0017"});
+    world.PlugBoard({.dac = sim::DacKind::VmdB, .serialNumber = "B-0042"});
+    NamedSession named(world, "B-0042");
+    ASSERT_TRUE(named.session.Connect());
+    EXPECT_EQ(world.state.ChipType, core::kChipVmdB);
+    EXPECT_EQ(named.session.Name().Text(), "1-2 (serial B-0042)");
+    EXPECT_EQ(named.observer.changes, std::vector<std::string>{"arrived 1-2 (serial B-0042)"});
+    EXPECT_EQ(ControlReads(world, world.ids[0]), 1u);  // its serial number, and nothing else
+    EXPECT_TRUE(world.CommandsSent(world.ids[0]).empty());
+}
+
+TEST(NamedBoard, ANameNoDeviceHasFindsNothingAndOneWithOldFirmwareTellsSo) {
+    testing::BoardWorld world;
+    world.PlugBoard();
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    NamedSession missing(world, "1-7");
+    EXPECT_FALSE(missing.session.Connect());
+    EXPECT_TRUE(missing.session.LastSearch().namedMissing);
+    EXPECT_EQ(missing.session.NamedBusPath(), "1-7");
+    EXPECT_TRUE(missing.session.Name().Empty());
+
+    NamedSession old(world, "1-2");
+    EXPECT_FALSE(old.session.Connect());
+    EXPECT_FALSE(old.session.LastSearch().namedMissing);
+    EXPECT_EQ(old.observer.Count("OldFirmwareFound"), 1);
+    EXPECT_EQ(old.session.NamedBusPath(), "1-2");
+    // The first board, current and free, is not taken in its place.
+    EXPECT_TRUE(world.bus.Trace().Entries().empty());
+}
+
+TEST(BoardChanges, ObserversHearABoardArriveLeaveAndComeBackInItsPort) {
+    testing::BoardWorld world;
+    NamedSession watched(world, "");
+    const auto board = world.PlugBoard();
+    std::vector<std::string>& changes = watched.observer.changes;
+    ASSERT_TRUE(watched.session.Connect());
+    EXPECT_EQ(changes, std::vector<std::string>{"arrived 1-1"});
+
+    // Another device beside it: the board is opened again, which is no news.
+    world.PlugBoard({.firmware = sim::Firmware::Old});
+    watched.session.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(changes.size(), 1u);
+
+    // A power cycle: the same port, a new device.
+    world.ids[0] = world.bus.Replug(world.ids[0]);
+    watched.session.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(changes.back(), "renumerated 1-1");
+
+    world.bus.Unplug(world.ids[0]);
+    watched.session.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(changes.back(), "left 1-1");
+
+    // In another port it is another board.
+    world.bus.Plug(board, {3});
+    watched.session.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_EQ(changes.back(), "arrived 1-3");
+    EXPECT_EQ(changes.size(), 4u);
+}
+
+TEST(BoardChanges, EveryPacketThatWritesDacRegistersIsTold) {
+    testing::BoardWorld world;
+    NamedSession watched(world, "");
+    world.PlugBoard();
+    ASSERT_TRUE(watched.session.Connect());
+    EXPECT_EQ(watched.observer.writes, 1);  // the probe
+    watched.session.SendRegisterBlock();
+    watched.session.WriteRegisters(std::vector<link::RegisterValue>{{10, 1}});
+    watched.session.Protocol().WriteRegister(13, 0x5A);
+    watched.session.Protocol().SetBoardSampleRate(48000);  // muted and unmuted around it
+    EXPECT_EQ(watched.observer.writes, 6);
+    // Reading writes nothing.
+    EXPECT_TRUE(watched.session.ReadRegisters());
+    watched.session.Protocol().ReadRegister(13, 0);
+    EXPECT_EQ(watched.observer.writes, 6);
+}
+
+TEST(RegisterWrites, AnEchoThatDiffersNamesTheRegisterButNotTheVolumes) {
+    testing::BoardWorld world;
+    world.PlugBoard({.echoFaultRegister = 10});
+    BoardSession session({world.bus, world.state, world.time, world.messages});
+    ASSERT_TRUE(session.Connect());
+    const RegisterWrite write =
+        session.WriteRegisters(std::vector<link::RegisterValue>{{3, 20}, {10, 0xDF}});
+    ASSERT_TRUE(write.answered);
+    EXPECT_EQ(RegisterWriteTexts(write),
+              std::vector<std::string>{"I2C Transmit Error: register 10 holds 0x20, not 0xDF"});
+    EXPECT_EQ(world.state.RegisterImage[10], 0x20);
+
+    world.bus.Unplug(world.ids[0]);
+    const RegisterWrite unanswered =
+        session.WriteRegisters(std::vector<link::RegisterValue>{{10, 1}});
+    EXPECT_FALSE(unanswered.Matched());
+    EXPECT_EQ(RegisterWriteTexts(unanswered),
+              std::vector<std::string>{"the board did not answer the register write"});
+}
+
 }  // namespace
 }  // namespace velmor8::session
