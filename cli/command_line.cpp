@@ -94,7 +94,7 @@ std::string UsageText() {
            "                        serial number where it has one), product name, USB\n"
            "                        identifiers, state (board firmware, old firmware, blank,\n"
            "                        running our loader: needs a power cycle, other product),\n"
-           "                        firmware version\n"
+           "                        firmware version; with --device, that one alone\n"
            "  show                  the DAC (VMD-A, VMD-B or none) and every register, read from\n"
            "                        the board: value in hex and decimal, its fields, and the\n"
            "                        window's texts for them\n"

@@ -41,6 +41,8 @@ Outcome RunList(CommandContext& context) {
     if (!context.arguments.empty())
         return WrongCommandLine(context.console, "list takes no arguments");
     link::CUsbDevice device(context.board.Backend());
+    // With --device, that one alone; the others are asked for nothing but a serial number.
+    const std::string& wanted = context.board.DeviceName();
     Json devices = Json::array();
     const int count = device.GetDeviceCount();
     for (int index = 0; index < count; ++index) {
@@ -51,6 +53,10 @@ Outcome RunList(CommandContext& context) {
         link::BoardName name{link::BusPathText(device.Location()), {}};
         if (opened)
             name.serialNumber = device.GetSerialNumber();
+        if (!wanted.empty() && !name.Matches(wanted)) {
+            device.Close();
+            continue;
+        }
         entry["bus_path"] = name.busPath;
         entry["serial_number"] =
             name.serialNumber.empty() ? Json(nullptr) : Json(name.serialNumber);
@@ -82,8 +88,10 @@ Outcome RunList(CommandContext& context) {
         devices.push_back(std::move(entry));
     }
     Outcome outcome;
-    if (count == 0) {
-        context.console.Tell("no Velmor8 board or bridge is attached");
+    if (devices.empty()) {
+        context.console.Tell(wanted.empty()
+                                 ? "no Velmor8 board or bridge is attached"
+                                 : "no board or bridge named " + wanted + " is attached");
         outcome.status = ExitStatus::NoBoard;
     }
     outcome.fields["devices"] = std::move(devices);

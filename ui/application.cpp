@@ -72,8 +72,14 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     m_toneGenerator = std::make_unique<ToneGeneratorWindow>(
         ToneDialogContext{m_streamState, m_state, m_time, m_messages, *m_window});
     m_streams.SetToneGeneratorWindow(m_toneGenerator.get());
-    if (m_demo)
+    if (m_demo) {
         m_boardWindow = std::make_unique<EmulatedBoardWindow>(*m_demo);
+        // The board window opens on the board the main window was started for.
+        for (int port = 0; port < m_demo->Ports(); ++port) {
+            if (m_demo->PortName(port) == m_session->NamedBusPath())
+                m_boardWindow->ShowPort(port);
+        }
+    }
     m_watcher = std::make_unique<TerminationWatcher>(*m_window);
     return true;
 }

@@ -147,6 +147,11 @@ demo::DemoBoard EmulatedBoardWindow::ChosenBoard() const {
     return static_cast<demo::DemoBoard>(m_boardChoice->currentData().toInt());
 }
 
+void EmulatedBoardWindow::ShowPort(int port) {
+    if (m_portChoice)
+        m_portChoice->setCurrentIndex(port);
+}
+
 void EmulatedBoardWindow::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_timer.timerId())
         Refresh();

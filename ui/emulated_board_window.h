@@ -26,6 +26,8 @@ public:
 
     // Reads the board and the sink again; the window's timer does it five times a second.
     void Refresh();
+    // Shows and works the board in this port from now on, as the user's choice of it does.
+    void ShowPort(int port);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

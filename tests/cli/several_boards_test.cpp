@@ -106,6 +106,12 @@ TEST(SeveralBoards, ListNamesEachBoardAndBridgeByItsPort) {
     const ToolRun text = folder.Run({"--simulate=vmd-a,blank,old-firmware", "list"});
     EXPECT_EQ(text.out.rfind("1-1  Velmor8  0908:7215  board firmware", 0), 0u) << text.out;
     EXPECT_NE(text.out.find("\n1-2  04B4:8613  blank"), std::string::npos) << text.out;
+    // With --device, the one named alone.
+    const ToolRun one = folder.Run({"--simulate=vmd-a,blank,old-firmware", "--device=1-3", "list"});
+    EXPECT_EQ(one.out, "1-3  Velmor8  0908:7211  old firmware  version N/A\n");
+    const ToolRun none = folder.Run({"--simulate=vmd-a", "--device=1-3", "list"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.err.find("no board or bridge named 1-3 is attached"), std::string::npos);
 }
 
 // Every transfer that wrote into an EEPROM through our loader, by the device it went to.
