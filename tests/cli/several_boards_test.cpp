@@ -14,14 +14,6 @@
 namespace velmor8::testing {
 namespace {
 
-std::vector<std::string> Bench(const std::string& boards, const ToolFolder& folder,
-                               std::vector<std::string> command) {
-    std::vector<std::string> arguments{"--simulate=" + boards, "--json",
-                                       "--trace=" + folder.Trace().string()};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return arguments;
-}
-
 // The bus's numbers of the devices that any transfer reached.
 std::set<int> DevicesReached(const ToolFolder& folder) {
     std::set<int> devices;
@@ -39,7 +31,7 @@ TEST(SeveralBoards, WithoutDeviceTheToolRefusesToGuessAndNamesTheBoards) {
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[0]);
         ToolFolder folder;
-        const ToolRun run = folder.Run(Bench("vmd-a,vmd-b,old-firmware", folder, command));
+        const ToolRun run = folder.Run(folder.Demo("vmd-a,vmd-b,old-firmware", command));
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("several boards are attached (1-1 and 1-2): name the one to use "
                                "with --device NAME"),
@@ -50,7 +42,7 @@ TEST(SeveralBoards, WithoutDeviceTheToolRefusesToGuessAndNamesTheBoards) {
     }
     // One board with current firmware beside a bridge that needs an upgrade is no choice.
     ToolFolder folder;
-    const ToolRun run = folder.Run(Bench("old-firmware,vmd-b", folder, {"show"}));
+    const ToolRun run = folder.Run(folder.Demo("old-firmware,vmd-b", {"show"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Document()["board"].toObject()["chip"].toString(), "VMD-B");
 }
@@ -72,30 +64,30 @@ TEST(SeveralBoards, DeviceReachesTheBoardNamedAndNoOther) {
         ToolFolder folder;
         std::vector<std::string> command{"--device", c.device};
         command.insert(command.end(), c.command.begin(), c.command.end());
-        const ToolRun run = folder.Run(Bench("vmd-a,vmd-b,vmd-a", folder, command));
+        const ToolRun run = folder.Run(folder.Demo("vmd-a,vmd-b,vmd-a", command));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.Document()["board"].toObject()["chip"].toString(), c.chip);
         EXPECT_EQ(DevicesReached(folder), std::set<int>{c.reached});
     }
     // Each command's transfers are those of the same command on a board alone.
     ToolFolder pinned;
-    const ToolRun show = pinned.Run(Bench("vmd-a,vmd-b", pinned, {"--device=1-2", "show"}));
+    const ToolRun show = pinned.Run(pinned.Demo("vmd-a,vmd-b", {"--device=1-2", "show"}));
     ASSERT_EQ(show.status, 0) << show.err;
     ExpectPinned("tool-show-bench-1-2", PinnedLines(pinned.Trace(), StreamPin::LeftOut));
 
     ToolFolder missing;
-    const ToolRun none = missing.Run(Bench("vmd-a,vmd-b", missing, {"--device", "1-9", "show"}));
+    const ToolRun none = missing.Run(missing.Demo("vmd-a,vmd-b", {"--device", "1-9", "show"}));
     EXPECT_EQ(none.status, 3);
     EXPECT_NE(none.err.find("no board or bridge named 1-9 is attached"), std::string::npos)
         << none.err;
-    const ToolRun blank = missing.Run(Bench("vmd-a,blank", missing, {"--device", "1-2", "show"}));
+    const ToolRun blank = missing.Run(missing.Demo("vmd-a,blank", {"--device", "1-2", "show"}));
     EXPECT_EQ(blank.status, 3);
     EXPECT_NE(blank.err.find("1-2 runs no board firmware"), std::string::npos) << blank.err;
 }
 
 TEST(SeveralBoards, ListNamesEachBoardAndBridgeByItsPort) {
     ToolFolder folder;
-    const ToolRun run = folder.Run(Bench("vmd-a,blank,old-firmware", folder, {"list"}));
+    const ToolRun run = folder.Run(folder.Demo("vmd-a,blank,old-firmware", {"list"}));
     ASSERT_EQ(run.status, 0) << run.err;
     QStringList names;
     for (const QJsonValue& device : run.Document()["devices"].toArray()) {
@@ -130,7 +122,7 @@ TEST(SeveralBoards, FirmwareProgramsExactlyTheOneBridgeNamedOrAlone) {
     const std::string image = VELMOR8_DEMO_FIRMWARE;
     ToolFolder refused;
     const ToolRun several =
-        refused.Run(Bench("old-firmware,blank", refused, {"firmware", image, "--yes"}));
+        refused.Run(refused.Demo("old-firmware,blank", {"firmware", image, "--yes"}));
     EXPECT_EQ(several.status, 2);
     EXPECT_NE(several.err.find("several bridges are attached (1-1 and 1-2)"), std::string::npos)
         << several.err;
@@ -138,7 +130,7 @@ TEST(SeveralBoards, FirmwareProgramsExactlyTheOneBridgeNamedOrAlone) {
 
     ToolFolder named;
     const ToolRun run = named.Run(
-        Bench("old-firmware,blank,vmd-a", named, {"--device", "1-2", "firmware", image, "--yes"}));
+        named.Demo("old-firmware,blank,vmd-a", {"--device", "1-2", "firmware", image, "--yes"}));
     ASSERT_EQ(run.status, 0) << run.err;
     const QJsonArray bridges = run.Document()["bridges"].toArray();
     ASSERT_EQ(bridges.size(), 1);
@@ -154,7 +146,7 @@ TEST(ToolJson, AFileNameThatIsNotUtf8ComesOutAsAValidDocument) {
     const std::string track = files.Wav("caf\xE9.wav", SampleFormat::Pcm16, 48000, 2, 500);
     const std::string gone = files.File("n\xFF\xFE.wav");
     ToolFolder folder;
-    const ToolRun run = folder.Run(Bench("vmd-a", folder, {"play", track, gone}));
+    const ToolRun run = folder.Run(folder.Demo("vmd-a", {"play", track, gone}));
     EXPECT_EQ(run.status, 1) << run.err;  // the second file is not there
     // A strict reader: nlohmann's parser refuses anything that is not UTF-8.
     nlohmann::json document;

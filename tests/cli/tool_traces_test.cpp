@@ -19,10 +19,7 @@ struct Flow {
 };
 
 void ExpectFlowPinned(const ToolFolder& folder, const Flow& flow) {
-    std::vector<std::string> arguments{"--simulate=" + flow.board, "--json",
-                                       "--trace=" + folder.Trace().string()};
-    arguments.insert(arguments.end(), flow.command.begin(), flow.command.end());
-    const ToolRun run = folder.Run(arguments);
+    const ToolRun run = folder.Run(folder.Demo(flow.board, flow.command));
     ASSERT_EQ(run.status, 0) << flow.golden << ": " << run.err;
     ExpectPinned("tool-" + flow.golden, PinnedLines(folder.Trace(), flow.stream));
 }

@@ -87,24 +87,18 @@ TEST(BoardNames, DeviceKeepsTheWindowToTheBoardNamedThroughItsComingAndGoing) {
 TEST(BoardNames, AWindowForOneBoardUpgradesThatBoardsBridgeAlone) {
     DemoWindows demo(std::vector{DemoBoard::OldFirmware, DemoBoard::OldFirmware});
     const Bytes untouched = demo.world.PluggedBridge(0)->EepromContent();
-    demo.chooser.pick = [](const std::filesystem::path& folder) {
-        return std::optional(folder / demo::kDemoFirmwareFileName);
-    };
     bool programmed = false;
-    demo.messages.AnswerNext(true);
-    demo.messages.WhileAskingNext([&] {
-        WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
-            EXPECT_EQ(dialog.Model().Count(), 1);
-            RunToEnd(dialog);
-            EXPECT_EQ(dialog.Model().Rows()[0].status, "Finished, need power cycle");
-            ChoosePort(demo, 1);
-            EXPECT_TRUE(demo.AsksForPowerCycle());
-            demo.MouseClick("Power cycle");
-            DeliverEverything();
-            EXPECT_EQ(dialog.Model().Count(), 1);
-            programmed = true;
-            dialog.CloseButton().click();
-        });
+    demo.UpgradeAtTheQuestion([&](ui::CDownloaderDlg& dialog) {
+        EXPECT_EQ(dialog.Model().Count(), 1);
+        RunToEnd(dialog);
+        EXPECT_EQ(dialog.Model().Rows()[0].status, "Finished, need power cycle");
+        ChoosePort(demo, 1);
+        EXPECT_TRUE(demo.AsksForPowerCycle());
+        demo.MouseClick("Power cycle");
+        DeliverEverything();
+        EXPECT_EQ(dialog.Model().Count(), 1);
+        programmed = true;
+        dialog.CloseButton().click();
     });
     demo.Open("1-2");
     demo.Show();

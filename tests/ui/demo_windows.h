@@ -110,6 +110,15 @@ struct DemoWindows {
         }
         return noteShown && Button("Power cycle").font().bold();
     }
+    // The user's answer to the old-firmware question: OK, the demo firmware file from the
+    // folder the file dialog opens in, and these steps in the downloader once it shows.
+    void UpgradeAtTheQuestion(std::function<void(ui::CDownloaderDlg&)> steps) {
+        chooser.pick = [](const std::filesystem::path& folder) {
+            return std::optional(folder / demo::kDemoFirmwareFileName);
+        };
+        messages.AnswerNext(true);
+        messages.WhileAskingNext([steps] { WhenDownloaderShows(steps); });
+    }
     void Tick() {
         QTimerEvent tick(window->DetectTimer().timerId());
         QCoreApplication::sendEvent(window.get(), &tick);

@@ -145,19 +145,13 @@ TEST(WindowTraces, AStartWithASettingsFile) {
 
 TEST(WindowTraces, AnUpgradeFromTheOldFirmwaresQuestion) {
     DemoWindows demo(DemoBoard::OldFirmware);
-    demo.chooser.pick = [](const std::filesystem::path& folder) {
-        return std::optional(folder / demo::kDemoFirmwareFileName);
-    };
     bool programmed = false;
-    demo.messages.AnswerNext(true);
-    demo.messages.WhileAskingNext([&] {
-        WhenDownloaderShows([&](ui::CDownloaderDlg& dialog) {
-            RunToEnd(dialog);
-            demo.MouseClick("Power cycle");
-            DeliverEverything();
-            programmed = true;
-            dialog.CloseButton().click();
-        });
+    demo.UpgradeAtTheQuestion([&](ui::CDownloaderDlg& dialog) {
+        RunToEnd(dialog);
+        demo.MouseClick("Power cycle");
+        DeliverEverything();
+        programmed = true;
+        dialog.CloseButton().click();
     });
     demo.world.Bus().Trace().SetKeepInMemory(true);
     demo.Open();
