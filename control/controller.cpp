@@ -46,7 +46,7 @@ constexpr std::array kModeControlButtons{IDC_MODE1_CHANGE, IDC_MODE2_CHANGE, IDC
 }  // namespace
 
 Controller::Controller(const ControllerContext& context)
-    : m_state(context.state),
+    : m_state(context.session.State()),
       m_view(context.view),
       m_messages(context.messages),
       m_time(context.time),

@@ -26,9 +26,8 @@ namespace velmor8::control {
 inline constexpr int kDetectTimerId = 1;
 
 // Where everything the controller works with comes from; the application makes one of
-// each, tests their own. The session's image is the state's.
+// each, tests their own. The image the controller edits is the session's.
 struct ControllerContext {
-    core::ControlState& state;
     MainView& view;
     core::UserMessages& messages;
     core::TimeSource& time;

@@ -43,8 +43,8 @@ struct ControllerRig {
     control::Controller& Start() {
         session = std::make_unique<session::BoardSession>(
             session::SessionContext{bus, state, time, messages});
-        controller = std::make_unique<control::Controller>(control::ControllerContext{
-            state, view, messages, time, *session, streams, startDirectory});
+        controller = std::make_unique<control::Controller>(
+            control::ControllerContext{view, messages, time, *session, streams, startDirectory});
         controller->Start();
         return *controller;
     }

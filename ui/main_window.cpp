@@ -82,8 +82,8 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
     if (session::BoardSession& session = context.session; !session.DeviceName().empty())
         m_upgrade->SetOnlyBridge([&session] { return session.NamedBusPath(); });
     m_controller = std::make_unique<control::Controller>(
-        control::ControllerContext{context.state, *this, context.messages, context.time,
-                                   context.session, context.streams, context.startDirectory});
+        control::ControllerContext{*this, context.messages, context.time, context.session,
+                                   context.streams, context.startDirectory});
     m_controller->Start();
     platform::RaiseProcessPriority();
 }

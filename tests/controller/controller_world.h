@@ -87,7 +87,7 @@ struct ControllerWorld {
                                     .messages = board.messages,
                                     .deviceName = std::move(deviceName)});
         controller = std::make_unique<control::Controller>(control::ControllerContext{
-            board.state, view, board.messages, board.time, *session, streams, startDirectory});
+            view, board.messages, board.time, *session, streams, startDirectory});
         controller->Start();
         return *controller;
     }

@@ -95,8 +95,8 @@ public:
         }
         session = std::make_unique<session::BoardSession>(
             session::SessionContext{backend ? *backend : bus, state, time, messages});
-        controller = std::make_unique<control::Controller>(control::ControllerContext{
-            state, view, messages, time, *session, streams, startDirectory});
+        controller = std::make_unique<control::Controller>(
+            control::ControllerContext{view, messages, time, *session, streams, startDirectory});
         tone = std::make_unique<stream::ToneGenerator>(stream::ToneGeneratorContext{
             streamState, state, controller->Protocol(), time, messages, toneView});
         streams.Attach(*tone);
