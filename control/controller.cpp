@@ -559,9 +559,13 @@ void Controller::UpdateConnectionControls() {
 }
 
 std::string Controller::TitleBoardName() const {
-    // One board alone needs no name; beside others, or picked by name, it is told apart.
-    const bool choice = m_session.RememberedDeviceCount() > 1 || !m_session.DeviceName().empty();
-    return m_session.IsConnected() && choice ? m_session.Name().Text() : std::string();
+    // A window started for one board says which, also while it waits for it; one that took
+    // the first board names it only beside others.
+    if (!m_session.DeviceName().empty())
+        return m_session.IsConnected() ? m_session.Name().Text() : m_session.DeviceName();
+    return m_session.IsConnected() && m_session.RememberedDeviceCount() > 1
+               ? m_session.Name().Text()
+               : std::string();
 }
 
 }  // namespace velmor8::control

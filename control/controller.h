@@ -105,7 +105,7 @@ private:
     void BoardRead() override { RefreshAll(); }
     void ConnectionChanged() override { UpdateConnectionControls(); }
     void OldFirmwareFound() override { m_view.PostOldFirmware(); }
-    // The board's name for the title, where there is a choice of boards.
+    // The board's name for the title, where there is a choice of boards or one was named.
     std::string TitleBoardName() const;
 
     void PrepareWindow();

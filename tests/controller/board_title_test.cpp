@@ -1,5 +1,5 @@
 // The board's name in the window's title: none for a board alone, the name of the one taken
-// beside others or picked by --device, and none again once no board is connected.
+// beside others, and the one --device names, connected or waited for.
 #include <gtest/gtest.h>
 
 #include "link/device_discovery.h"
@@ -32,8 +32,8 @@ TEST(BoardTitle, TheBoardIsNamedWhereThereIsAChoiceOfBoards) {
     EXPECT_EQ(named.view.m_boardName, "1-1 (serial VM8-0042)");
     named.board.bus.Unplug(named.board.ids[0]);
     named.controller->OnDeviceChange(link::kDeviceNodesChanged);
-    EXPECT_EQ(named.view.m_boardName, "");
     EXPECT_EQ(named.view.Text(core::IDC_STATUS_LINE), "USB Device Not Found");
+    EXPECT_EQ(named.view.m_boardName, "VM8-0042");
 }
 
 }  // namespace

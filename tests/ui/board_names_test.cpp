@@ -74,6 +74,7 @@ TEST(BoardNames, DeviceKeepsTheWindowToTheBoardNamedThroughItsComingAndGoing) {
     demo.world.Unplug(1);
     DeliverEverything();
     EXPECT_EQ(demo.StatusLine(), "USB Device Not Found");
+    EXPECT_EQ(Title(demo), "Velmor8 (1-2)");  // what it waits for
     demo.world.Plug(DemoBoard::VmdB, 1);
     DeliverEverything();
     EXPECT_EQ(demo.StatusLine(), "USB Connection Established, DAC VMD-B");
