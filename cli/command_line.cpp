@@ -76,8 +76,7 @@ constexpr const char* kSynopsis =
     "                  [--capture=DIR] [--json] COMMAND ...\n";
 
 std::string ShortUsageText() {
-    return std::string(kSynopsis) +
-           "\"velmor8ctl --help\" lists every command and option.\n";
+    return std::string(kSynopsis) + "\"velmor8ctl --help\" lists every command and option.\n";
 }
 
 std::string UsageText() {
