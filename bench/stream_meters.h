@@ -148,6 +148,7 @@ public:
         return m_handle->DeviceDescriptor();
     }
     std::string ProductName() override { return m_handle->ProductName(); }
+    std::string SerialNumber() override { return m_handle->SerialNumber(); }
     std::vector<link::EndpointDescriptor> Endpoints() const override {
         return m_handle->Endpoints();
     }
@@ -180,6 +181,7 @@ public:
         : m_backend(backend), m_observer(observer) {}
 
     int DeviceCount() override { return m_backend.DeviceCount(); }
+    link::ListedDevice Listed(int index) override { return m_backend.Listed(index); }
     std::unique_ptr<link::UsbDeviceHandle> Open(int index, link::OpenFailure& failure) override {
         auto handle = m_backend.Open(index, failure);
         if (!handle)

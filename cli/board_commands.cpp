@@ -19,11 +19,11 @@ namespace {
 
 // Changes what the assignments name, in one packet, and reports what the board holds.
 Outcome WriteAssignments(CommandContext& context, const std::vector<Assignment>& assignments) {
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console))
+    if (auto failed = OpenBoard(context.console, context.board))
         return *failed;
+    session::BoardSession& board = context.board.Get();
     for (const Assignment& assignment : assignments) {
-        if (assignment.reg >= core::RegistersSent(session.Chip())) {
+        if (assignment.reg >= core::RegistersSent(board.Chip())) {
             const std::string registerName =
                 std::string(core::kRegisterNames[static_cast<std::size_t>(assignment.reg)]) +
                 " (register " + std::to_string(assignment.reg) + ")";
@@ -33,25 +33,25 @@ Outcome WriteAssignments(CommandContext& context, const std::vector<Assignment>&
                                          : registerName;
             return WrongCommandLine(context.console,
                                     assignment.text + ": " + what + " exists only on a VMD-B; " +
-                                        "this board has a " + ChipName(session.Chip()));
+                                        "this board has a " + ChipName(board.Chip()));
         }
     }
-    const core::RegisterImage before = session.State().RegisterImage;
+    const core::RegisterImage before = board.State().RegisterImage;
     core::RegisterImage image = before;
     const std::vector<link::RegisterValue> values = ApplyAssignments(assignments, image);
     Outcome outcome;
-    if (!session.WriteRegisters(context.console, values))
+    if (!WriteRegisters(context.console, board, values))
         outcome.status = ExitStatus::Failed;
 
-    Json written = Json::Array();
+    Json written = Json::array();
     for (const link::RegisterValue& value : values) {
         const int was = before[static_cast<std::size_t>(value.index)] & 0xFF;
-        const int now = session.State().RegisterImage[static_cast<std::size_t>(value.index)];
+        const int now = board.State().RegisterImage[static_cast<std::size_t>(value.index)];
         context.console.Say(RegisterChangeLine(value.index, was, now));
-        written.Push(RegisterChangeJson(value.index, was, now));
+        written.push_back(RegisterChangeJson(value.index, was, now));
     }
-    outcome.fields.Set("written", std::move(written));
-    return WithBoardReport(context.console, session, std::move(outcome));
+    outcome.fields["written"] = std::move(written);
+    return WithBoardReport(context.console, board, std::move(outcome));
 }
 
 std::optional<core::Preset> PresetNamed(std::string_view name) {
@@ -105,32 +105,26 @@ std::string UnreachableVolumeText(int wanted, const std::vector<int>& channels,
 
 }  // namespace
 
-Outcome WithBoardReport(Console& console, BoardSession& session, Outcome outcome) {
-    if (!session.ReadRegisters()) {
+Outcome WithBoardReport(Console& console, session::BoardSession& board, Outcome outcome) {
+    if (!board.ReadRegisters()) {
         console.Tell("the board did not answer when its registers were read");
         outcome.status = ExitStatus::Failed;
         return outcome;
     }
-    outcome.fields.Set("board", BoardReportJson(session.State()));
+    outcome.fields["board"] = BoardReportJson(board.State());
     return outcome;
-}
-
-bool SendImage(BoardSession& session, ConsoleMessages& messages) {
-    const int before = messages.Count();
-    session.Protocol().SendRegisterBlock();
-    return messages.Count() == before;
 }
 
 Outcome RunShow(CommandContext& context) {
     if (!context.arguments.empty())
         return WrongCommandLine(context.console, "show takes no arguments");
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console, false))
+    if (auto failed = OpenBoard(context.console, context.board, false))
         return *failed;
-    for (const std::string& line : BoardReportLines(session.State()))
+    const core::ControlState& state = context.board.Get().State();
+    for (const std::string& line : BoardReportLines(state))
         context.console.Say(line);
     Outcome outcome;
-    outcome.fields.Set("board", BoardReportJson(session.State()));
+    outcome.fields["board"] = BoardReportJson(state);
     return outcome;
 }
 
@@ -181,34 +175,34 @@ Outcome RunVolume(CommandContext& context) {
     }
     const int wanted = static_cast<int>(-*thousandths / 500);  // the register counts half dB
 
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console))
+    if (auto failed = OpenBoard(context.console, context.board))
         return *failed;
-    if (const std::string unreachable = UnreachableVolumeText(wanted, channels, session.State());
+    session::BoardSession& board = context.board.Get();
+    if (const std::string unreachable = UnreachableVolumeText(wanted, channels, board.State());
         !unreachable.empty())
         return WrongCommandLine(context.console, unreachable);
     std::vector<link::RegisterValue> values;
-    Json reported = Json::Array();
+    Json reported = Json::array();
     for (int k : channels) {
-        const int offset = session.State().ChannelOffset[static_cast<std::size_t>(k)];
+        const int offset = board.State().ChannelOffset[static_cast<std::size_t>(k)];
         const std::optional<int> position = core::TrimPositionFor(wanted, offset);
         values.push_back({core::kVolume1 + k, wanted});
         context.console.Say("channel " + std::to_string(k + 1) + ": " + core::VolumeLabel(wanted) +
                             " (slider position " + std::to_string(*position) + ")");
-        Json entry = Json::Object();
-        entry.Set("channel", k + 1);
-        entry.Set("position", *position);
-        entry.Set("value", wanted);
-        entry.Set("text", core::VolumeLabel(wanted));
-        reported.Push(std::move(entry));
+        Json entry = Json::object();
+        entry["channel"] = k + 1;
+        entry["position"] = *position;
+        entry["value"] = wanted;
+        entry["text"] = core::VolumeLabel(wanted);
+        reported.push_back(std::move(entry));
     }
-    if (core::UserMuted(session.State().RegisterImage))
+    if (core::UserMuted(board.State().RegisterImage))
         context.console.Say("the DACs stay muted until \"mute off\"");
     Outcome outcome;
-    if (!session.WriteRegisters(context.console, values))
+    if (!WriteRegisters(context.console, board, values))
         outcome.status = ExitStatus::Failed;
-    outcome.fields.Set("channels", std::move(reported));
-    return WithBoardReport(context.console, session, std::move(outcome));
+    outcome.fields["channels"] = std::move(reported);
+    return WithBoardReport(context.console, board, std::move(outcome));
 }
 
 Outcome RunPreset(CommandContext& context) {
@@ -217,21 +211,21 @@ Outcome RunPreset(CommandContext& context) {
         arguments.size() == 1 ? PresetNamed(arguments[0]) : std::nullopt;
     if (!preset)
         return WrongCommandLine(context.console, "preset takes default, default-2ch or dsd");
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.Open(context.console))
+    if (auto failed = OpenBoard(context.console, context.board))
         return *failed;
-    core::ControlState& state = session.State();
+    session::BoardSession& board = context.board.Get();
+    core::ControlState& state = board.State();
     // As the window's button: every trim to the bottom, the preset's registers with the
     // user's mute kept, and the volume registers from the trims.
     const bool muted = core::UserMuted(state.RegisterImage);
     core::ApplyPresetRegisters(state, *preset, muted);
     core::ComputeVolumeRegisters(state);
     Outcome outcome;
-    if (!SendImage(session, context.messages))
+    if (!board.SendRegisterBlock())
         outcome.status = ExitStatus::Failed;
     context.console.Say("preset " + arguments[0] + " sent" +
                         (muted ? "; the DACs stay muted" : ""));
-    return WithBoardReport(context.console, session, std::move(outcome));
+    return WithBoardReport(context.console, board, std::move(outcome));
 }
 
 }  // namespace velmor8::cli

@@ -71,38 +71,38 @@ std::string ChipName(int chipType) {
 }
 
 Json BoardReportJson(const core::ControlState& state) {
-    Json report = Json::Object();
-    report.Set("chip", ChipName(state.ChipType));
-    Json offsets = Json::Array();
+    Json report = Json::object();
+    report["chip"] = ChipName(state.ChipType);
+    Json offsets = Json::array();
     for (int offset : state.ChannelOffset)
-        offsets.Push(offset);
-    report.Set("channel_offsets", std::move(offsets));
+        offsets.push_back(offset);
+    report["channel_offsets"] = std::move(offsets);
     const core::RegisterImage& image = state.RegisterImage;
-    report.Set("muted", RegisterCount(state) > 0 ? Json(core::ReadField(image, Field::MuteAll) != 0)
-                                                 : Json(nullptr));
-    Json registers = Json::Array();
+    report["muted"] = RegisterCount(state) > 0 ? Json(core::ReadField(image, Field::MuteAll) != 0)
+                                               : Json(nullptr);
+    Json registers = Json::array();
     for (int reg = 0; reg < RegisterCount(state); ++reg) {
         const int value = image[static_cast<std::size_t>(reg)] & 0xFF;
-        Json entry = Json::Object();
-        entry.Set("address", reg);
-        entry.Set("name", std::string(core::kRegisterNames[static_cast<std::size_t>(reg)]));
-        entry.Set("value", value);
-        entry.Set("hex", HexText(value));
-        entry.Set("text", IsVolume(reg) ? Json(VolumeText(image, reg)) : Json(nullptr));
-        Json fields = Json::Array();
+        Json entry = Json::object();
+        entry["address"] = reg;
+        entry["name"] = std::string(core::kRegisterNames[static_cast<std::size_t>(reg)]);
+        entry["value"] = value;
+        entry["hex"] = HexText(value);
+        entry["text"] = IsVolume(reg) ? Json(VolumeText(image, reg)) : Json(nullptr);
+        Json fields = Json::array();
         for (const core::FieldInfo& info : core::kRegisterMap) {
             if (info.reg != reg)
                 continue;
-            Json field = Json::Object();
-            field.Set("name", std::string(info.name));
-            field.Set("value", core::ReadField(image, info.field));
-            field.Set("text", OptionalText(FieldText(info.field, image)));
-            fields.Push(std::move(field));
+            Json field = Json::object();
+            field["name"] = std::string(info.name);
+            field["value"] = core::ReadField(image, info.field);
+            field["text"] = OptionalText(FieldText(info.field, image));
+            fields.push_back(std::move(field));
         }
-        entry.Set("fields", std::move(fields));
-        registers.Push(std::move(entry));
+        entry["fields"] = std::move(fields);
+        registers.push_back(std::move(entry));
     }
-    report.Set("registers", std::move(registers));
+    report["registers"] = std::move(registers);
     return report;
 }
 

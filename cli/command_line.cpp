@@ -5,12 +5,19 @@
 
 #include "cli/tone_options.h"
 #include "core/register_map.h"
+#include "session/device_switch.h"
 
 namespace velmor8::cli {
 namespace {
 
+// The synopsis of the short usage and the help, on two lines; a command's own help names the
+// same options on one line, before the command.
+constexpr const char* kSynopsis =
+    "Usage: velmor8ctl [--device NAME] [--simulate[=BOARD[,BOARD...]]] [--trace=FILE]\n"
+    "                  [--capture=DIR] [--json] [-v] COMMAND ...\n";
 constexpr std::string_view kUsageStart =
-    "Usage: velmor8ctl [--simulate[=BOARD]] [--trace=FILE] [--capture=DIR] [--json] ";
+    "Usage: velmor8ctl [--device NAME] [--simulate[=BOARD[,BOARD...]]] [--trace=FILE] "
+    "[--capture=DIR] [--json] [-v] ";
 constexpr const char* kHelpPointer = "\"velmor8ctl --help\" lists every command and option.\n";
 
 // The sections of the whole text that belong to a command besides its own part.
@@ -104,6 +111,13 @@ ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
             }
             continue;
         }
+        if (const std::size_t taken =
+                session::TakeDeviceSwitch(arguments, i, invocation.device, parsed.error)) {
+            if (!parsed.error.empty())
+                return parsed;
+            i += taken - 1;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             invocation.help = true;
             continue;
@@ -154,24 +168,26 @@ ParsedInvocation ParseInvocation(std::span<const std::string> arguments) {
 }
 
 std::string ShortUsageText() {
-    return std::string(kUsageStart) + "COMMAND ...\n" + kHelpPointer;
+    return std::string(kSynopsis) + kHelpPointer;
 }
 
 std::string UsageText() {
-    return std::string(kUsageStart) +
-           "COMMAND ...\n"
+    return std::string(kSynopsis) +
            "\n"
            "Drives a Velmor8 eight-channel DAC evaluation board from a shell or a measurement\n"
            "script, as the Velmor8 window does. A command changes on the board what it names\n"
            "and nothing else. Connecting (every command but list and firmware) reads the\n"
            "board's registers, and tells the DAC's kind by the window's chip probe: it writes\n"
            "0xAA to register 9 and 0x55 to register 16, then puts back what the chip held. No\n"
-           "settings file and no default is sent.\n"
+           "settings file and no default is sent. With several boards attached, --device names\n"
+           "the one to work with; without it the tool refuses to guess.\n"
            "\n"
            "Commands:\n"
-           "  list                  every board and bridge attached: name, USB identifiers,\n"
-           "                        state (board firmware, old firmware, blank, running our\n"
-           "                        loader: needs a power cycle, other product), firmware version\n"
+           "  list                  every board and bridge attached: its name (bus path, and\n"
+           "                        serial number where it has one), product name, USB\n"
+           "                        identifiers, state (board firmware, old firmware, blank,\n"
+           "                        running our loader: needs a power cycle, other product),\n"
+           "                        firmware version; with --device, that one alone\n"
            "  show                  the DAC (VMD-A, VMD-B or none) and every register, read from\n"
            "                        the board: value in hex and decimal, its fields, and the\n"
            "                        window's texts for them\n"
@@ -216,8 +232,9 @@ std::string UsageText() {
            "                        window's own flags come from a settings file already at FILE,\n"
            "                        and a file there that is no settings file is left alone; a\n"
            "                        FIFO or a device is written as a stream\n"
-           "  firmware FILE [--yes] writes a firmware file (.iic) into the boot EEPROM of every\n"
-           "                        attached bridge and verifies it; asks first unless --yes\n"
+           "  firmware FILE [--yes] writes a firmware file (.iic) into the boot EEPROM of one\n"
+           "                        bridge, the one --device names or the only one attached,\n"
+           "                        and verifies it; asks first unless --yes\n"
            "  help [COMMAND]        this text, or what it says of one command (as does\n"
            "                        velmor8ctl COMMAND --help)\n"
            "\n"
@@ -234,7 +251,8 @@ std::string UsageText() {
            "Fields:\n" +
            FieldNames() +
            "\n"
-           "Options:\n"
+           "Options:\n" +
+           session::DeviceSwitchUsage() +
            "  --json              one JSON document on standard output instead of the text\n"
            "                      (the README describes its shape)\n"
            "  --verbose, -v       the diagnostic log on standard error: what the program found\n"
@@ -251,10 +269,10 @@ std::string UsageText() {
            "Exit status:\n"
            "  0  done\n"
            "  1  the board or a file failed (standard error names it), or not every file played\n"
-           "  2  a wrong command line\n"
-           "  3  no board attached, or the board is held by another program (the Velmor8\n"
-           "     window, for instance), or only a bridge without board firmware (a blank\n"
-           "     one, which velmor8ctl firmware FILE programs)\n"
+           "  2  a wrong command line, or several boards (bridges, for firmware) and no --device\n"
+           "  3  no board attached (none by the name --device gives), or the board is held by\n"
+           "     another program (the Velmor8 window, for instance), or only a bridge without\n"
+           "     board firmware (a blank one, which velmor8ctl firmware FILE programs)\n"
            "    On SIGINT (Ctrl-C), SIGTERM or SIGHUP, tone, play and firmware finish in order\n"
            "    and then end by that signal, so that a calling script stops as well (its shell\n"
            "    reports 130 for Ctrl-C). Other commands end at once.\n"

@@ -1,5 +1,5 @@
-// The tool's command line: the demo switches and --json anywhere, the command, and the
-// command's own arguments.
+// The tool's command line: the demo switches, --device and --json anywhere, the command, and
+// the command's own arguments.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,7 @@ inline constexpr std::string_view kEndOfOptions = "--";
 
 struct Invocation {
     demo::DemoSwitches demo;
+    std::string device{};  // --device: the board or bridge to work with
     bool json = false;
     // -v: the diagnostic log's information and warnings on standard error; -vv its detail too.
     int verbosity = 0;

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "cli/board_session.h"
+#include "cli/board_opening.h"
 #include "cli/console.h"
 #include "core/time_source.h"
 #include "link/usb_backend.h"
@@ -13,7 +13,8 @@
 namespace velmor8::cli {
 
 struct CommandContext {
-    link::UsbBackend& usb;
+    // The run's session on its board, and the bus it is on.
+    ToolSession& board;
     core::TimeSource& time;
     Console& console;
     ConsoleMessages& messages;
@@ -37,10 +38,6 @@ Outcome WrongCommandLine(Console& console, const std::string& reason);
 
 // The board's registers read again and shown as they are now: "board" in the JSON document.
 // Fails when the board does not answer the read.
-Outcome WithBoardReport(Console& console, BoardSession& session, Outcome outcome);
-
-// Sends the session's image as a register block, as the window does after every change;
-// false, with the user told, when the board's answer did not match.
-bool SendImage(BoardSession& session, ConsoleMessages& messages);
+Outcome WithBoardReport(Console& console, session::BoardSession& board, Outcome outcome);
 
 }  // namespace velmor8::cli

@@ -83,20 +83,21 @@ void Console::Finish(std::string_view command, const Outcome& outcome) {
     }
     if (!m_json)
         return;
-    Json document = Json::Object();
-    document.Set("command", std::string(command));
+    Json document = Json::object();
+    document["command"] = std::string(command);
     // Ended by a signal, the process has the status a shell reports for that.
-    document.Set("exit_status", outcome.signal != 0 ? platform::ShellStatusOfSignal(outcome.signal)
-                                                    : static_cast<int>(outcome.status));
+    document["exit_status"] = outcome.signal != 0 ? platform::ShellStatusOfSignal(outcome.signal)
+                                                  : static_cast<int>(outcome.status);
     if (outcome.signal != 0)
-        document.Set("ended_by_signal", platform::SignalName(outcome.signal));
-    Json messages = Json::Array();
+        document["ended_by_signal"] = platform::SignalName(outcome.signal);
+    Json messages = Json::array();
     for (const std::string& message : m_told)
-        messages.Push(message);
-    document.Set("messages", std::move(messages));
+        messages.push_back(message);
+    document["messages"] = std::move(messages);
     // The command's own fields follow, in the order it set them.
-    document.Merge(outcome.fields);
-    m_out << document.Dump() << std::flush;
+    for (const auto& [key, value] : outcome.fields.items())
+        document[key] = value;
+    m_out << DumpDocument(document) << std::flush;
 }
 
 }  // namespace velmor8::cli

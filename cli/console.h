@@ -23,7 +23,7 @@ enum class ExitStatus : int {
 // What a command ends with: its status and the fields of its JSON document.
 struct Outcome {
     ExitStatus status = ExitStatus::Done;
-    Json fields = Json::Object();
+    Json fields = Json::object();
     // The termination signal (SIGINT, SIGTERM, SIGHUP) that the command caught and closed its
     // work for; once everything is closed the process ends by it instead of the status, so
     // that a calling shell stops too. 0: none.

@@ -1,9 +1,10 @@
-// firmware: the downloader's run over every attached bridge, with the window's file checks,
-// the verification and each bridge's result.
+// firmware: the downloader's run over one bridge, the one named or the only one attached, with
+// the window's file checks, the verification and the bridge's result.
 #include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <variant>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -11,6 +12,7 @@
 #include "firmware/downloader.h"
 #include "firmware/firmware_file.h"
 #include "platform/termination_signals.h"
+#include "session/attached_devices.h"
 
 namespace velmor8::cli {
 namespace {
@@ -67,16 +69,16 @@ private:
     std::uint64_t m_handled = 0;
 };
 
-std::string ProgressBar(int row, int progress) {
+std::string ProgressBar(const std::string& bridge, int progress) {
     std::string bar(static_cast<std::size_t>(firmware::kProgressBars), '.');
     bar.replace(0, static_cast<std::size_t>(progress), static_cast<std::size_t>(progress), '#');
-    return "bridge " + std::to_string(row) + " [" + bar + "]";
+    return "bridge " + bridge + " [" + bar + "]";
 }
 
 // A bar redrawn in place on a terminal; elsewhere a line at each stage of a bridge's run.
-void ShowProgress(Console& console, int row, int progress) {
+void ShowProgress(Console& console, const std::string& bridge, int progress) {
     if (console.Terminal()) {
-        console.Redraw(ProgressBar(row, progress));
+        console.Redraw(ProgressBar(bridge, progress));
         return;
     }
     const char* stage = nullptr;
@@ -87,13 +89,54 @@ void ShowProgress(Console& console, int row, int progress) {
     else if (progress == firmware::kProgressReadBack)
         stage = "read back";
     if (stage)
-        console.Say("bridge " + std::to_string(row) + ": " + stage);
+        console.Say("bridge " + bridge + ": " + stage);
 }
 
-std::string RowName(int row, const firmware::DeviceRow& device) {
+std::string RowName(const std::string& bridge, const firmware::DeviceRow& device) {
     const std::string name = device.name.empty() ? "" : device.name + ", ";
-    return "bridge " + std::to_string(row) + " (" + name + device.vendorId + ":" +
-           device.productId + ")";
+    return "bridge " + bridge + " (" + name + device.vendorId + ":" + device.productId + ")";
+}
+
+bool Programmable(const session::AttachedDevice& device) {
+    return firmware::ProgrammedWithoutOverwrite(
+        firmware::ClassifyDevice(device.vendorId, device.productId));
+}
+
+// The one bridge to program: the one named, or the only one of ours attached. Nothing, with
+// the outcome to end with, where that is not one bridge.
+std::variant<session::AttachedDevice, Outcome> BridgeToProgram(CommandContext& context) {
+    session::BoardSession& board = context.board.Get();
+    const std::vector<session::AttachedDevice> attached = session::ListAttached(board.Device());
+    const std::string& name = context.board.DeviceName();
+    if (!name.empty()) {
+        const std::vector<session::AttachedDevice> named =
+            session::DevicesNamed(board.Device(), attached, name);
+        if (named.empty()) {
+            context.console.Tell("no board or bridge named " + name +
+                                 " is attached; velmor8ctl list shows the names of those that are");
+            return Outcome{ExitStatus::NoBoard};
+        }
+        if (named.size() > 1) {
+            return WrongCommandLine(context.console, "several bridges have the serial number " +
+                                                         name + " (" + session::NameList(named) +
+                                                         "): name one by its bus path");
+        }
+        if (!Programmable(named[0]))
+            return WrongCommandLine(context.console,
+                                    name + " is no bridge of ours; it is left alone");
+        return named[0];
+    }
+    std::vector<session::AttachedDevice> ours = attached;
+    std::erase_if(ours,
+                  [](const session::AttachedDevice& device) { return !Programmable(device); });
+    if (ours.empty()) {
+        context.console.Tell("no Velmor8 board or bridge is attached");
+        return Outcome{ExitStatus::NoBoard};
+    }
+    if (ours.size() > 1)
+        return WrongCommandLine(context.console,
+                                SeveralDevicesText("bridges", session::NameList(ours)));
+    return ours[0];
 }
 
 }  // namespace
@@ -120,22 +163,25 @@ Outcome RunFirmware(CommandContext& context) {
     }
     const std::size_t bytes = file.bytes.size();
 
+    const auto chosen = BridgeToProgram(context);
+    if (const Outcome* refused = std::get_if<Outcome>(&chosen))
+        return *refused;
+    const std::string bridge = std::get<session::AttachedDevice>(chosen).name.busPath;
+    // Nothing of the session's stays open while the downloader works on the bridge.
+    context.board.Get().Disconnect();
+
     ReportQueue reports;
-    firmware::Downloader downloader(context.usb, std::move(file), reports);
+    firmware::Downloader downloader(context.board.Backend(), std::move(file), reports);
+    // Whatever else is attached stays as it is: only this bridge is listed and programmed.
+    downloader.KeepOnly(bridge);
     downloader.FillList();
-    int ours = 0;
-    for (int row = 0; row < downloader.Count(); ++row) {
-        if (!downloader.Rows()[static_cast<std::size_t>(row)].otherProduct)
-            ++ours;
-    }
-    if (ours == 0) {
-        context.console.Tell("no Velmor8 board or bridge is attached");
+    if (downloader.Count() == 0) {
+        context.console.Tell("the bridge " + bridge + " has gone");
         return Outcome{ExitStatus::NoBoard};
     }
     if (!options.Flag("--yes") &&
         !context.console.Ask("Write " + path + " (" + std::to_string(bytes) +
-                             " bytes) into the boot EEPROM of " + std::to_string(ours) +
-                             (ours == 1 ? " bridge?" : " bridges?"))) {
+                             " bytes) into the boot EEPROM of bridge " + bridge + "?")) {
         context.console.Tell("nothing was written");
         return Outcome{ExitStatus::Failed};
     }
@@ -155,14 +201,14 @@ Outcome RunFirmware(CommandContext& context) {
         downloader.OnReport(*report);
         if (report->kind == firmware::ReportKind::Progress && report->row < downloader.Count()) {
             // The row's progress, which the downloader keeps within the bar.
-            ShowProgress(context.console, report->row,
+            ShowProgress(context.console, bridge,
                          downloader.Rows()[static_cast<std::size_t>(report->row)].progress);
         }
         reports.Handled();
     }
 
     Outcome outcome;
-    Json bridges = Json::Array();
+    Json bridges = Json::array();
     bool anyFinished = false;
     for (int row = 0; row < downloader.Count(); ++row) {
         const firmware::DeviceRow& device = downloader.Rows()[static_cast<std::size_t>(row)];
@@ -175,27 +221,28 @@ Outcome RunFirmware(CommandContext& context) {
                                    : done              ? device.status
                                                        : "not programmed";
         if (finished || device.otherProduct) {
-            context.console.Say(RowName(row, device) + ": " + result);
+            context.console.Say(RowName(bridge, device) + ": " + result);
         } else {
-            context.console.Tell(RowName(row, device) + ": " + result);
+            context.console.Tell(RowName(bridge, device) + ": " + result);
         }
-        Json entry = Json::Object();
-        entry.Set("index", row);
-        entry.Set("name", device.name);
-        entry.Set("vendor_id", device.vendorId);
-        entry.Set("product_id", device.productId);
-        entry.Set("programmed", done);
-        entry.Set("finished", finished);
-        entry.Set("result", result);
-        bridges.Push(std::move(entry));
+        Json entry = Json::object();
+        entry["index"] = row;
+        entry["bus_path"] = bridge;
+        entry["name"] = device.name;
+        entry["vendor_id"] = device.vendorId;
+        entry["product_id"] = device.productId;
+        entry["programmed"] = done;
+        entry["finished"] = finished;
+        entry["result"] = result;
+        bridges.push_back(std::move(entry));
     }
     if (anyFinished)
-        context.console.Say("power-cycle each finished board to start its new firmware");
+        context.console.Say("power-cycle the board to start its new firmware");
     if (stopping)
         outcome.signal = signals.Received();
-    outcome.fields.Set("file", path);
-    outcome.fields.Set("bytes", static_cast<std::int64_t>(bytes));
-    outcome.fields.Set("bridges", std::move(bridges));
+    outcome.fields["file"] = path;
+    outcome.fields["bytes"] = static_cast<std::int64_t>(bytes);
+    outcome.fields["bridges"] = std::move(bridges);
     return outcome;
 }
 

@@ -1,6 +1,7 @@
-// list: every board and bridge attached, as the downloader lists them.
+// list: every board and bridge attached, as the downloader lists them, each by its name.
 #include "cli/commands.h"
 #include "firmware/device_class.h"
+#include "link/board_name.h"
 #include "link/usb_device.h"
 
 namespace velmor8::cli {
@@ -39,46 +40,61 @@ const char* UnopenedText(link::OpenFailure::Reason reason) {
 Outcome RunList(CommandContext& context) {
     if (!context.arguments.empty())
         return WrongCommandLine(context.console, "list takes no arguments");
-    link::CUsbDevice device(context.usb);
-    Json devices = Json::Array();
+    link::CUsbDevice device(context.board.Backend());
+    // With --device, that one alone; the others are asked for nothing but a serial number.
+    const std::string& wanted = context.board.DeviceName();
+    Json devices = Json::array();
     const int count = device.GetDeviceCount();
     for (int index = 0; index < count; ++index) {
-        Json entry = Json::Object();
-        entry.Set("index", index);
+        Json entry = Json::object();
+        entry["index"] = index;
         std::string line;
-        if (device.Open(index)) {
+        const bool opened = device.Open(index);
+        link::BoardName name{link::BusPathText(device.Location()), {}};
+        if (opened)
+            name.serialNumber = device.GetSerialNumber();
+        if (!wanted.empty() && !name.Matches(wanted)) {
+            device.Close();
+            continue;
+        }
+        entry["bus_path"] = name.busPath;
+        entry["serial_number"] =
+            name.serialNumber.empty() ? Json(nullptr) : Json(name.serialNumber);
+        if (opened) {
             const firmware::DeviceDescription described = firmware::DescribeOpenDevice(device);
-            entry.Set("name", described.name);
-            entry.Set("vendor_id", firmware::UsbIdText(described.vendorId));
-            entry.Set("product_id", firmware::UsbIdText(described.productId));
-            entry.Set("state", StateText(described.deviceClass));
-            entry.Set("status", firmware::StatusText(described.deviceClass));
-            entry.Set("version", described.version);
+            entry["name"] = described.name;
+            entry["vendor_id"] = firmware::UsbIdText(described.vendorId);
+            entry["product_id"] = firmware::UsbIdText(described.productId);
+            entry["state"] = StateText(described.deviceClass);
+            entry["status"] = firmware::StatusText(described.deviceClass);
+            entry["version"] = described.version;
             line = (described.name.empty() ? "" : described.name + "  ") +
                    firmware::UsbIdText(described.vendorId) + ":" +
                    firmware::UsbIdText(described.productId) + "  " +
                    StateText(described.deviceClass) + "  version " + described.version;
         } else {
             const link::OpenFailure& failure = device.LastOpenFailure();
-            entry.Set("name", nullptr);
-            entry.Set("vendor_id", firmware::UsbIdText(failure.vendorId));
-            entry.Set("product_id", firmware::UsbIdText(failure.productId));
-            entry.Set("state", UnopenedText(failure.reason));
-            entry.Set("status", nullptr);
-            entry.Set("version", nullptr);
+            entry["name"] = nullptr;
+            entry["vendor_id"] = firmware::UsbIdText(failure.vendorId);
+            entry["product_id"] = firmware::UsbIdText(failure.productId);
+            entry["state"] = UnopenedText(failure.reason);
+            entry["status"] = nullptr;
+            entry["version"] = nullptr;
             line = firmware::UsbIdText(failure.vendorId) + ":" +
                    firmware::UsbIdText(failure.productId) + "  " + UnopenedText(failure.reason);
         }
         device.Close();
-        context.console.Say(std::to_string(index) + "  " + line);
-        devices.Push(std::move(entry));
+        context.console.Say(name.Text() + "  " + line);
+        devices.push_back(std::move(entry));
     }
     Outcome outcome;
-    if (count == 0) {
-        context.console.Tell("no Velmor8 board or bridge is attached");
+    if (devices.empty()) {
+        context.console.Tell(wanted.empty()
+                                 ? "no Velmor8 board or bridge is attached"
+                                 : "no board or bridge named " + wanted + " is attached");
         outcome.status = ExitStatus::NoBoard;
     }
-    outcome.fields.Set("devices", std::move(devices));
+    outcome.fields["devices"] = std::move(devices);
     return outcome;
 }
 

@@ -23,19 +23,18 @@ constexpr const char* kInterruptedText = "interrupted";
 constexpr const char* kGoneText = "the board went away during the stream";
 
 Json FileJson(const PlayFile& file) {
-    Json json = Json::Object();
-    json.Set("file", file.path);
-    json.Set("played", file.played);
+    Json json = Json::object();
+    json["file"] = file.path;
+    json["played"] = file.played;
     if (file.rate > 0) {
-        json.Set("rate", file.rate);
-        json.Set("channels", file.channels);
+        json["rate"] = file.rate;
+        json["channels"] = file.channels;
     }
     if (file.played) {
-        json.Set("frames", file.framesPlayed);
-        json.Set("frames_promised",
-                 file.framesPromised ? Json(*file.framesPromised) : Json(nullptr));
+        json["frames"] = file.framesPlayed;
+        json["frames_promised"] = file.framesPromised ? Json(*file.framesPromised) : Json(nullptr);
     } else {
-        json.Set("reason", file.whyNot);
+        json["reason"] = file.whyNot;
     }
     return json;
 }
@@ -45,7 +44,7 @@ Json FileJson(const PlayFile& file) {
 bool ReportFiles(Console& console, std::vector<PlayFile>& files, Json& json) {
     bool all = true;
     for (const PlayFile& file : files) {
-        json.Push(FileJson(file));
+        json.push_back(FileJson(file));
         all = all && file.played;
         if (!file.played)
             continue;
@@ -81,23 +80,23 @@ Outcome RunPlay(CommandContext& context) {
     if (std::ranges::none_of(files, [](const PlayFile& file) { return file.whyNot.empty(); })) {
         context.console.Tell("none of the files can play; nothing was sent to the board");
         outcome.status = ExitStatus::Failed;
-        Json json = Json::Array();
+        Json json = Json::array();
         ReportFiles(context.console, files, json);
-        outcome.fields.Set("files", std::move(json));
-        outcome.fields.Set("interrupted", false);
+        outcome.fields["files"] = std::move(json);
+        outcome.fields["interrupted"] = false;
         return outcome;
     }
 
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.OpenForStreaming(context.console))
+    if (auto failed = OpenForStreaming(context.console, context.board))
         return *failed;
-    link::BoardProtocol& protocol = session.Protocol();
+    session::BoardSession& board = context.board.Get();
+    link::BoardProtocol& protocol = board.Protocol();
 
     // As "Stream Audio": the serial input in the playlist's format, muted DACs kept muted.
-    core::ControlState& state = session.State();
+    core::ControlState& state = board.State();
     const core::RegisterImage before = state.RegisterImage;
     core::PrepareImageForPlaylist(state.RegisterImage, core::UserMuted(state.RegisterImage));
-    if (!SendImage(session, context.messages))
+    if (!board.SendRegisterBlock())
         return Outcome{ExitStatus::Failed};
 
     stream::StreamState streams;
@@ -122,7 +121,7 @@ Outcome RunPlay(CommandContext& context) {
         playlist.PlayOpenedFile(std::move(file.sound));
         while (playlist.Running() && !trackEnded) {
             interrupted = signals.TakeSignals();
-            gone = session.Device().Gone();
+            gone = board.Device().Gone();
             if (interrupted || gone)
                 break;
             context.time.SleepMs(kPollMs);
@@ -137,7 +136,7 @@ Outcome RunPlay(CommandContext& context) {
     // The stream closes in order before anything is written: a hang-up may take the output.
     playlist.Close();
 
-    Json json = Json::Array();
+    Json json = Json::array();
     if (!ReportFiles(context.console, files, json))
         outcome.status = ExitStatus::Failed;
     if (interrupted) {
@@ -147,11 +146,11 @@ Outcome RunPlay(CommandContext& context) {
     if (gone)
         context.console.Tell(kGoneText);
 
-    outcome.fields.Set("files", std::move(json));
-    outcome.fields.Set("interrupted", interrupted);
+    outcome.fields["files"] = std::move(json);
+    outcome.fields["interrupted"] = interrupted;
     if (!gone)
-        outcome = WithBoardReport(context.console, session, std::move(outcome));
-    ReportStreamChanges(context.console, before, session.State(), outcome);
+        outcome = WithBoardReport(context.console, board, std::move(outcome));
+    ReportStreamChanges(context.console, before, board.State(), outcome);
     return outcome;
 }
 

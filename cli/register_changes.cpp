@@ -10,17 +10,17 @@ std::string RegisterChangeLine(int reg, int before, int after) {
 }
 
 Json RegisterChangeJson(int reg, int before, int after) {
-    Json entry = Json::Object();
-    entry.Set("address", reg);
-    entry.Set("name", std::string(core::kRegisterNames[static_cast<std::size_t>(reg)]));
-    entry.Set("before", before);
-    entry.Set("after", after);
+    Json entry = Json::object();
+    entry["address"] = reg;
+    entry["name"] = std::string(core::kRegisterNames[static_cast<std::size_t>(reg)]);
+    entry["before"] = before;
+    entry["after"] = after;
     return entry;
 }
 
 void ReportStreamChanges(Console& console, const core::RegisterImage& before,
                          const core::ControlState& after, Outcome& outcome) {
-    Json changed = Json::Array();
+    Json changed = Json::array();
     bool any = false;
     for (int reg = 0; reg < core::RegistersSent(after.ChipType); ++reg) {
         const int was = before[static_cast<std::size_t>(reg)] & 0xFF;
@@ -31,9 +31,9 @@ void ReportStreamChanges(Console& console, const core::RegisterImage& before,
             console.Say("the stream left these registers changed, as the window's stream does:");
         any = true;
         console.Say("  " + RegisterChangeLine(reg, was, now));
-        changed.Push(RegisterChangeJson(reg, was, now));
+        changed.push_back(RegisterChangeJson(reg, was, now));
     }
-    outcome.fields.Set("changed", std::move(changed));
+    outcome.fields["changed"] = std::move(changed);
 }
 
 }  // namespace velmor8::cli

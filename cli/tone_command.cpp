@@ -44,20 +44,20 @@ Outcome RunTone(CommandContext& context) {
     if (!request)
         return WrongCommandLine(context.console, error);
 
-    BoardSession session(context.usb, context.time, context.messages);
-    if (auto failed = session.OpenForStreaming(context.console))
+    if (auto failed = OpenForStreaming(context.console, context.board))
         return *failed;
-    link::BoardProtocol& protocol = session.Protocol();
+    session::BoardSession& board = context.board.Get();
+    link::BoardProtocol& protocol = board.Protocol();
 
     // As "Stream Tone": the serial input, with the word length and format asked for.
-    core::ControlState& state = session.State();
+    core::ControlState& state = board.State();
     const core::RegisterImage before = state.RegisterImage;
     core::PrepareImageForTone(state.RegisterImage);
     if (request->wordBitsIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialBits, *request->wordBitsIndex);
     if (request->alignmentIndex)
         core::WriteField(state.RegisterImage, core::Field::SerialMode, *request->alignmentIndex);
-    if (!SendImage(session, context.messages))
+    if (!board.SendRegisterBlock())
         return Outcome{ExitStatus::Failed};
 
     stream::StreamState streams;
@@ -68,14 +68,14 @@ Outcome RunTone(CommandContext& context) {
     tone.Open(request->opening, request->measurement);
     // The generator's own register change (the DPLL's bandwidth) goes to the board now: the
     // tool sends no later block that would take it there.
-    const bool sent = SendImage(session, context.messages);
+    const bool sent = board.SendRegisterBlock();
 
     // Until the frames asked for have played, or until Ctrl-C.
     bool interrupted = false;
     bool gone = false;
     while (!tone.Ended()) {
         interrupted = signals.TakeSignals();
-        gone = session.Device().Gone();
+        gone = board.Device().Gone();
         if (interrupted || gone)
             break;
         context.time.SleepMs(kPollMs);
@@ -94,11 +94,11 @@ Outcome RunTone(CommandContext& context) {
     const double seconds = static_cast<double>(frames) / rate;
 
     Outcome outcome;
-    Json channels = Json::Array();
+    Json channels = Json::array();
     std::string channelText;
     for (int k = 0; k < core::kChannelCount; ++k) {
         if ((tone.Channels() >> k & 1) != 0) {
-            channels.Push(k + 1);
+            channels.push_back(k + 1);
             channelText += " " + std::to_string(k + 1);
         }
     }
@@ -117,20 +117,22 @@ Outcome RunTone(CommandContext& context) {
     } else if (!sent) {
         outcome.status = ExitStatus::Failed;
     }
-    outcome.fields.Set("hz", first ? HertzValue(first->askedMicrohertz) : Json());
-    outcome.fields.Set("played_hz", first ? Json(first->playedHz) : Json());
-    outcome.fields.Set("rate", rate);
-    outcome.fields.Set("bits", wordBits);
-    outcome.fields.Set("align", alignment);
-    outcome.fields.Set("channels", std::move(channels));
-    outcome.fields.Set("seconds", seconds);
-    outcome.fields.Set("interrupted", interrupted);
-    outcome.fields.Merge(SignalMembers(plan, table, frames));
+    outcome.fields["hz"] = first ? HertzValue(first->askedMicrohertz) : Json();
+    outcome.fields["played_hz"] = first ? Json(first->playedHz) : Json();
+    outcome.fields["rate"] = rate;
+    outcome.fields["bits"] = wordBits;
+    outcome.fields["align"] = alignment;
+    outcome.fields["channels"] = std::move(channels);
+    outcome.fields["seconds"] = seconds;
+    outcome.fields["interrupted"] = interrupted;
+    const Json signalMembers = SignalMembers(plan, table, frames);
+    for (const auto& [key, value] : signalMembers.items())
+        outcome.fields[key] = value;
     if (interrupted)
         outcome.signal = signals.Received();
     if (!gone)
-        outcome = WithBoardReport(context.console, session, std::move(outcome));
-    ReportStreamChanges(context.console, before, session.State(), outcome);
+        outcome = WithBoardReport(context.console, board, std::move(outcome));
+    ReportStreamChanges(context.console, before, board.State(), outcome);
     return outcome;
 }
 

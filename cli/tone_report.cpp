@@ -23,10 +23,10 @@ std::string ChannelsText(stream::ToneChannelSet channels) {
 }
 
 Json ChannelsJson(stream::ToneChannelSet channels) {
-    Json list = Json::Array();
+    Json list = Json::array();
     for (int k = 0; k < stream::kFrameSamples; ++k) {
         if ((channels >> k & 1) != 0)
-            list.Push(k + 1);
+            list.push_back(k + 1);
     }
     return list;
 }
@@ -105,33 +105,32 @@ std::string SignalText(const stream::SignalPlan& plan) {
 }
 
 Json SignalMembers(const stream::SignalPlan& plan, bool table, std::int64_t frames) {
-    Json members = Json::Object();
-    members.Set("frames", frames);
-    members.Set("signal", SignalName(plan, table));
-    members.Set("frequency_rule", plan.kind == stream::SignalKind::Silence
-                                      ? Json()
-                                      : Json(RuleName(plan.frequencyRule)));
-    members.Set("bins", plan.bins > 0 ? Json(plan.bins) : Json());
-    members.Set("level_db", plan.kind == stream::SignalKind::Silence ? Json() : Json(plan.levelDb));
-    members.Set("dither", plan.dither == stream::SignalDither::Tpdf ? "tpdf" : "none");
-    members.Set("seed", plan.dither == stream::SignalDither::Tpdf
-                            ? Json(static_cast<std::int64_t>(plan.seed))
-                            : Json());
-    Json tones = Json::Array();
+    Json members = Json::object();
+    members["frames"] = frames;
+    members["signal"] = SignalName(plan, table);
+    members["frequency_rule"] =
+        plan.kind == stream::SignalKind::Silence ? Json() : Json(RuleName(plan.frequencyRule));
+    members["bins"] = plan.bins > 0 ? Json(plan.bins) : Json();
+    members["level_db"] = plan.kind == stream::SignalKind::Silence ? Json() : Json(plan.levelDb);
+    members["dither"] = plan.dither == stream::SignalDither::Tpdf ? "tpdf" : "none";
+    members["seed"] = plan.dither == stream::SignalDither::Tpdf
+                          ? Json(static_cast<std::int64_t>(plan.seed))
+                          : Json();
+    Json tones = Json::array();
     for (const stream::PlannedTone& tone : plan.tones) {
-        Json entry = Json::Object();
-        entry.Set("channels", ChannelsJson(tone.channels));
-        entry.Set("hz", HertzValue(tone.askedMicrohertz));
-        entry.Set("played_hz", tone.playedHz);
-        entry.Set("level_db", tone.levelDb);
-        entry.Set("peak", tone.peak);
-        tones.Push(std::move(entry));
+        Json entry = Json::object();
+        entry["channels"] = ChannelsJson(tone.channels);
+        entry["hz"] = HertzValue(tone.askedMicrohertz);
+        entry["played_hz"] = tone.playedHz;
+        entry["level_db"] = tone.levelDb;
+        entry["peak"] = tone.peak;
+        tones.push_back(std::move(entry));
     }
-    members.Set("tones", std::move(tones));
-    members.Set("toggle_hz",
-                plan.kind == stream::SignalKind::JTest
-                    ? Json(static_cast<double>(plan.sampleRate) / stream::kJTestTogglePeriod)
-                    : Json());
+    members["tones"] = std::move(tones);
+    members["toggle_hz"] =
+        plan.kind == stream::SignalKind::JTest
+            ? Json(static_cast<double>(plan.sampleRate) / stream::kJTestTogglePeriod)
+            : Json();
     return members;
 }
 

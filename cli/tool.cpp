@@ -139,16 +139,17 @@ Outcome WrongCommandLine(Console& console, const std::string& reason) {
 Outcome RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
                    Console& console) {
     ConsoleMessages messages(console);
+    ToolSession board(usb, time, messages, invocation.device);
     const Command* command = CommandNamed(invocation.command);
     Outcome outcome;
     if (!command) {
         outcome = UnknownCommand(console, invocation.command);
     } else if (command->ownOptions) {
-        CommandContext context{usb, time, console, messages, invocation.arguments};
+        CommandContext context{board, time, console, messages, invocation.arguments};
         outcome = command->run(context);
     } else {
         const CommandOptions operands = ParseCommandOptions(invocation.arguments, {}, {});
-        CommandContext context{usb, time, console, messages, operands.others};
+        CommandContext context{board, time, console, messages, operands.others};
         outcome = operands.error.empty() ? command->run(context)
                                          : WrongCommandLine(console, operands.error);
     }

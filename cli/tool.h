@@ -8,7 +8,8 @@
 
 namespace velmor8::cli {
 
-// Runs the invocation's command on this bus and writes its JSON document; its outcome.
+// Runs the invocation's command on this bus, with one board session for it, and writes its
+// JSON document; its outcome.
 Outcome RunCommand(const Invocation& invocation, link::UsbBackend& usb, core::TimeSource& time,
                    Console& console);
 

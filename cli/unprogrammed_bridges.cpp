@@ -1,12 +1,17 @@
 #include "cli/unprogrammed_bridges.h"
 
 #include "firmware/device_class.h"
+#include "link/board_name.h"
 
 namespace velmor8::cli {
 
-std::optional<std::string> UnprogrammedBridgeText(link::CUsbDevice& device) {
+std::optional<std::string> UnprogrammedBridgeText(link::CUsbDevice& device,
+                                                  const std::string& busPath) {
     const int count = device.GetDeviceCount();
     for (int index = 0; index < count; ++index) {
+        if (!busPath.empty() &&
+            link::BusPathText(device.Backend().Listed(index).location) != busPath)
+            continue;
         if (!device.Open(index))
             continue;
         const std::uint16_t vendor = device.VendorId();

@@ -10,8 +10,10 @@
 
 namespace velmor8::cli {
 
-// The message for the first such bridge on the device's bus; nothing when there is none.
-// The device must be closed; it is closed again afterwards.
-std::optional<std::string> UnprogrammedBridgeText(link::CUsbDevice& device);
+// The message for the first such bridge on the device's bus, or at busPath alone when one is
+// given (the board the user named); nothing when there is none. The device must be closed; it
+// is closed again afterwards.
+std::optional<std::string> UnprogrammedBridgeText(link::CUsbDevice& device,
+                                                  const std::string& busPath = {});
 
 }  // namespace velmor8::cli

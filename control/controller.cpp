@@ -6,7 +6,7 @@
 #include "core/stream_registers.h"
 #include "core/user_mute.h"
 #include "diag/log.h"
-#include "stream/streaming_check.h"
+#include "session/settings_image.h"
 
 namespace velmor8::control {
 // The controller speaks the core's vocabulary throughout: ids, registers, rules and texts.
@@ -47,24 +47,24 @@ constexpr std::array kModeControlButtons{IDC_MODE1_CHANGE, IDC_MODE2_CHANGE, IDC
 }  // namespace
 
 Controller::Controller(const ControllerContext& context)
-    : m_state(context.state),
+    : m_state(context.session.State()),
       m_view(context.view),
       m_messages(context.messages),
       m_time(context.time),
       m_streams(context.streams),
       m_startDirectory(context.startDirectory),
-      m_device(std::make_unique<link::CUsbDevice>(context.usb)),
-      m_protocol(context.state, context.time, context.messages),
-      m_connection(std::make_unique<link::BoardConnection>(*m_device, m_protocol, context.state,
-                                                           static_cast<link::DiscoveryHost&>(*this),
-                                                           context.messages)) {}
+      m_session(context.session) {
+    m_session.AddObserver(*this);
+}
 
-Controller::~Controller() = default;
+Controller::~Controller() {
+    m_session.RemoveObserver(*this);
+}
 
 void Controller::Start() {
     PrepareWindow();
     ApplyConfiguration();
-    m_connection->ConnectBoard();
+    m_session.Connect();
     // With "Mute DAC's" stored checked nothing has computed the volume registers yet, and
     // their 0 is 0 dB. They follow the trims before the first block goes out.
     ComputeVolumeRegisters(m_state);
@@ -101,22 +101,21 @@ void Controller::ApplyConfiguration() {
         return;
     }
 
-    m_state.TrimPosition = record->TrimPosition;
-    for (std::size_t i = 0; i < record->Registers.size(); ++i) {
-        m_state.RegisterImage[kAutomuteLevel + i] = record->Registers[i];
-    }
     m_lockAllState = record->LockAllState;
     m_groupLock = record->GroupLock;
     m_suppressSpdifNote = record->SuppressSpdifNote;
     m_suppressSerialNote = record->SuppressSerialNote;
     m_advancedMode = record->AdvancedMode;
 
-    if (m_lockAllState) {
+    // Trims saved with all of them locked slide together to their average, as a click on
+    // "Lock All Trims" would slide them.
+    session::TakeSettingsRecord(m_state, *record, [this] {
         m_view.SetChecked(IDC_LOCK_ALL_TRIMS, true);
         m_groupLock.fill(true);
         LockTrimsAnimation(0, kChannelCount, true, 0);
         UpdateLockBoxes();
-    } else {
+    });
+    if (!m_lockAllState) {
         for (std::size_t g = 0; g < m_groupLock.size(); ++g) {
             m_view.SetChecked(kLockTrimsIds[g], m_groupLock[g]);
         }
@@ -141,7 +140,7 @@ void Controller::Shutdown() {
         m_streams.ClosePlaylist();
     while (!m_streams.FeederFinished())
         m_time.SleepMs(kFeederPollMs);
-    m_connection->Disconnect();
+    m_session.Disconnect();
     if (!persist::SaveConfiguration(m_startDirectory, BuildConfigRecord())) {
         VELMOR8_LOG(Control, Warning) << "the settings could not be saved at "
                                       << (m_startDirectory / persist::kConfigFileName);
@@ -171,9 +170,16 @@ void Controller::StopStreams() {
         m_streams.ClosePlaylist();
 }
 
+void Controller::ChipProbeWanted(bool wanted) {
+    if (wanted) {
+        m_view.StartDetectTimer(link::kDetectTimerPeriodMs);
+    } else {
+        m_view.StopDetectTimer();
+    }
+}
+
 void Controller::Send() {
-    if (IsConnected())
-        m_protocol.SendRegisterBlock();
+    m_session.SendRegisterBlock();
 }
 
 void Controller::ShowVolumeSlider(int channel, int position) {
@@ -392,9 +398,10 @@ void Controller::AccessRegister(bool write) {
     } else {
         m_messages.Inform(kEnterAnInteger);
     }
-    const link::RegisterAccess answer =
-        write ? m_protocol.WriteRegister(m_directAddress, m_directData)
-              : m_protocol.ReadRegister(m_directAddress, m_directData);
+    link::BoardProtocol& protocol = m_session.Protocol();
+    const link::RegisterAccess answer = write
+                                            ? protocol.WriteRegister(m_directAddress, m_directData)
+                                            : protocol.ReadRegister(m_directAddress, m_directData);
     m_directAddress = answer.address;
     m_directData = answer.data;
     m_view.WriteInteger(IDC_ADDRESS, m_directAddress);
@@ -418,7 +425,7 @@ void Controller::OnListRegisters() {
 }
 
 bool Controller::StreamingPossible() {
-    return stream::CheckStreamingPossible(m_messages, m_protocol.Endpoints(), *m_device);
+    return m_session.StreamingPossible();
 }
 
 void Controller::ShowSerialInputNote() {
@@ -552,8 +559,19 @@ void Controller::UpdateConnectionControls() {
         DisableBoardControls();
     }
     UpdateLockBoxes();
-    m_view.SetText(IDC_STATUS_LINE, m_connection->ConnectionLine());
+    m_view.SetText(IDC_STATUS_LINE, m_session.ConnectionLine());
+    m_view.ShowBoardName(TitleBoardName());
     m_view.RedrawNow();
+}
+
+std::string Controller::TitleBoardName() const {
+    // A window started for one board says which, also while it waits for it; one that took
+    // the first board names it only beside others.
+    if (!m_session.DeviceName().empty())
+        return m_session.IsConnected() ? m_session.Name().Text() : m_session.DeviceName();
+    return m_session.IsConnected() && m_session.RememberedDeviceCount() > 1
+               ? m_session.Name().Text()
+               : std::string();
 }
 
 }  // namespace velmor8::control

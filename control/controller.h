@@ -19,24 +19,24 @@
 #include "link/device_discovery.h"
 #include "link/usb_device.h"
 #include "persist/config_file.h"
+#include "session/board_session.h"
 
 namespace velmor8::control {
 
 inline constexpr int kDetectTimerId = 1;
 
 // Where everything the controller works with comes from; the application makes one of
-// each, tests their own.
+// each, tests their own. The image the controller edits is the session's.
 struct ControllerContext {
-    core::ControlState& state;
     MainView& view;
     core::UserMessages& messages;
     core::TimeSource& time;
-    link::UsbBackend& usb;
+    session::BoardSession& session;
     core::StreamControl& streams;
     std::filesystem::path startDirectory;
 };
 
-class Controller final : private link::DiscoveryHost {
+class Controller final : private session::SessionObserver {
 public:
     explicit Controller(const ControllerContext& context);
     ~Controller() override;
@@ -68,22 +68,22 @@ public:
     void OnStreamTone();
 
     // Window messages.
-    bool OnDeviceChange(int eventCode) { return m_connection->OnDeviceChange(eventCode); }
-    void OnTimer() { m_connection->OnDetectTimer(); }
+    bool OnDeviceChange(int eventCode) { return m_session.OnDeviceChange(eventCode); }
+    void OnTimer() { m_session.ProbeChipAgain(); }
     // After firmware programming: connect again with the new identity.
-    void ReconnectBoard() { m_connection->ReconnectBoard(); }
+    void ReconnectBoard() { m_session.Reconnect(); }
 
     // The controller's operations, also used by the windows that edit the image.
-    void RefreshAll() override;
+    void RefreshAll();
     void UpdateVolume(int channel);  // -1: all eight
     void UpdateAutomuteTexts();
     void UpdateLockBoxes();
     void LockTrimsAnimation(int first, int end, bool average, int target);
-    void UpdateConnectionControls() override;
+    void UpdateConnectionControls();
 
-    bool IsConnected() const { return m_connection->IsConnected(); }
+    bool IsConnected() const { return m_session.IsConnected(); }
     // Connected with a DAC that has answered: the board controls are usable.
-    bool BoardUsable() const { return IsConnected() && m_state.ChipType != core::kChipUnknown; }
+    bool BoardUsable() const { return m_session.Usable(); }
     bool AdvancedMode() const { return m_advancedMode; }
     bool RegisterListOpen() const { return m_registerListOpen; }
     bool LockAllState() const { return m_lockAllState; }
@@ -93,15 +93,19 @@ public:
     void SetSuppressSpdifNote(bool suppress) { m_suppressSpdifNote = suppress; }
     void SetSuppressSerialNote(bool suppress) { m_suppressSerialNote = suppress; }
 
-    link::CUsbDevice& Device() { return *m_device; }
-    link::BoardProtocol& Protocol() { return m_protocol; }
+    session::BoardSession& Session() { return m_session; }
+    link::CUsbDevice& Device() { return m_session.Device(); }
+    link::BoardProtocol& Protocol() { return m_session.Protocol(); }
 
 private:
-    // DiscoveryHost
+    // session::SessionObserver
     void StopStreams() override;
-    void StartDetectTimer() override { m_view.StartDetectTimer(link::kDetectTimerPeriodMs); }
-    void StopDetectTimer() override { m_view.StopDetectTimer(); }
-    void PostOldFirmware() override { m_view.PostOldFirmware(); }
+    void ChipProbeWanted(bool wanted) override;
+    void BoardRead() override { RefreshAll(); }
+    void ConnectionChanged() override { UpdateConnectionControls(); }
+    void OldFirmwareFound() override { m_view.PostOldFirmware(); }
+    // The board's name for the title, where there is a choice of boards or one was named.
+    std::string TitleBoardName() const;
 
     void PrepareWindow();
     void ApplyConfiguration();
@@ -125,10 +129,7 @@ private:
     core::TimeSource& m_time;
     core::StreamControl& m_streams;
     std::filesystem::path m_startDirectory;
-
-    std::unique_ptr<link::CUsbDevice> m_device;
-    link::BoardProtocol m_protocol;
-    std::unique_ptr<link::BoardConnection> m_connection;
+    session::BoardSession& m_session;
 
     std::array<bool, 4> m_groupLock{};
     bool m_lockAllState = false;

@@ -64,6 +64,9 @@ public:
     virtual void FocusRegisterList() = 0;
     virtual void RepaintRegisterList() = 0;
 
+    // The connected board's name in the window's title, or none ("").
+    virtual void ShowBoardName(std::string_view name) = 0;
+
     // The last step of shutdown: the window goes away.
     virtual void CloseWindow() = 0;
 };

@@ -1,12 +1,14 @@
-// The demo switches that every program of ours takes: --simulate[=BOARD] puts it on an
-// emulated USB bus with that board plugged in, --capture=DIR and --trace=FILE record what
-// the board plays and every transfer.
+// The demo switches that every program of ours takes: --simulate[=BOARD[,BOARD...]] puts it on
+// an emulated USB bus with those boards plugged in, each in a port of its own, --capture=DIR
+// and --trace=FILE record what the boards play and every transfer.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmor8::demo {
 
@@ -19,8 +21,13 @@ enum class DemoBoard {
     None,         // an empty bus
 };
 
+// A bench has room for this many boards.
+inline constexpr std::size_t kMostDemoBoards = 8;
+
 struct DemoSwitches {
-    std::optional<DemoBoard> simulate;         // demo mode, on this board
+    // Demo mode, on these boards in ports 1, 2, ... of the root hub, in this order; empty for
+    // an empty bus. The same kind may come more than once: boards of their own.
+    std::optional<std::vector<DemoBoard>> simulate;
     std::filesystem::path captureDirectory{};  // empty: no capture
     std::filesystem::path traceFile{};         // empty: no trace
 };

@@ -1,5 +1,7 @@
 #include "demo/demo_world.h"
 
+#include <algorithm>
+
 #include "link/usb_identities.h"
 #include "sim/board_firmware_image.h"
 
@@ -63,45 +65,58 @@ std::string DemoBoardName(DemoBoard board) {
     return "No board";
 }
 
-DemoWorld::DemoWorld(DemoBoard initialBoard) : m_sink(std::make_shared<sim::DrainingStreamSink>()) {
+DemoWorld::DemoWorld(const std::vector<DemoBoard>& boards)
+    : m_sink(std::make_shared<sim::DrainingStreamSink>()),
+      m_ports(std::max<std::size_t>(boards.size(), 1)) {
     // The demo may run for hours: the trace goes to its file only, never into memory.
     m_bus.Trace().SetKeepInMemory(false);
-    if (initialBoard != DemoBoard::None)
-        Plug(initialBoard);
+    for (std::size_t port = 0; port < boards.size(); ++port)
+        Plug(boards[port], static_cast<int>(port));
 }
+
+DemoWorld::DemoWorld(DemoBoard initialBoard)
+    : DemoWorld(initialBoard == DemoBoard::None ? std::vector<DemoBoard>{}
+                                                : std::vector<DemoBoard>{initialBoard}) {}
 
 DemoWorld::~DemoWorld() {
     m_bus.Trace().StopStreaming();
 }
 
-void DemoWorld::Plug(DemoBoard board) {
+std::string DemoWorld::PortName(int port) const {
+    return std::to_string(sim::EmulatedBus::kBusNumber) + "-" + std::to_string(port + 1);
+}
+
+void DemoWorld::Plug(DemoBoard board, int port) {
     const std::optional<sim::BoardOptions> options = DemoBoardOptions(board);
     if (!options)
         return;
-    Unplug();
-    std::shared_ptr<sim::Fx2Bridge>& bridge = m_bridges[board];
+    Unplug(port);
+    Port& place = m_ports.at(static_cast<std::size_t>(port));
+    std::shared_ptr<sim::Fx2Bridge>& bridge = place.bridges[board];
     if (!bridge) {
         bridge = std::make_shared<sim::Fx2Bridge>(sim::BridgeOptions{
             .eepromContent = DemoFactoryImage(board), .board = *options, .streamSink = m_sink});
     }
-    m_pluggedBoard = board;
-    m_deviceId = m_bus.Plug(bridge);
+    place.plugged = board;
+    place.deviceId = m_bus.Plug(bridge, {port + 1});
 }
 
-void DemoWorld::Unplug() {
-    if (!m_pluggedBoard)
+void DemoWorld::Unplug(int port) {
+    Port& place = m_ports.at(static_cast<std::size_t>(port));
+    if (!place.plugged)
         return;
-    m_bus.Unplug(m_deviceId);
-    m_pluggedBoard.reset();
-    m_deviceId = 0;
+    m_bus.Unplug(place.deviceId);
+    place.plugged.reset();
+    place.deviceId = 0;
 }
 
-const sim::Fx2Bridge* DemoWorld::PluggedBridge() const {
-    return m_pluggedBoard ? m_bridges.at(*m_pluggedBoard).get() : nullptr;
+const sim::Fx2Bridge* DemoWorld::PluggedBridge(int port) const {
+    const Port& place = At(port);
+    return place.plugged ? place.bridges.at(*place.plugged).get() : nullptr;
 }
 
-const sim::BoardFirmware* DemoWorld::Firmware() const {
-    const sim::Fx2Bridge* bridge = PluggedBridge();
+const sim::BoardFirmware* DemoWorld::Firmware(int port) const {
+    const sim::Fx2Bridge* bridge = PluggedBridge(port);
     // The bridge keeps the firmware it booted until its next power-on, which only a plug
     // brings.
     return bridge ? bridge->Board().get() : nullptr;

@@ -1,8 +1,10 @@
-// The demo mode's world: the emulated USB bus with one Velmor8 board that the user plugs,
-// unplugs and power-cycles, a stream sink that plays what the board is sent at the programmed
-// rate and decodes it, and the optional trace and capture files. Each board stands on the
-// model of its USB bridge, as a real one does: it boots what its EEPROM holds, so a firmware
-// upgrade runs the whole way, our loader included, and a power cycle boots the new image.
+// The demo mode's world: the emulated USB bus with the Velmor8 boards of the command line, each
+// in a port of its own that the user plugs, unplugs and power-cycles, a stream sink that plays
+// what a board is sent at the programmed rate and decodes it (one for all of them: a program
+// streams to one board at a time), and the optional trace and capture files. Each board stands
+// on the model of its USB bridge, as a real one does: it boots what its EEPROM holds, so a
+// firmware upgrade runs the whole way, our loader included, and a power cycle boots the new
+// image.
 #pragma once
 
 #include <filesystem>
@@ -37,7 +39,10 @@ std::string DemoBoardName(DemoBoard board);
 // threads, and they guard themselves.
 class DemoWorld {
 public:
-    // Plugs the board the command line named, if any.
+    // Plugs the boards the command line named, the first into port 1 of the root hub, the
+    // next into port 2 and so on. Without any there is one port, empty.
+    explicit DemoWorld(const std::vector<DemoBoard>& boards);
+    // One board, or an empty port for None.
     explicit DemoWorld(DemoBoard initialBoard);
     ~DemoWorld();
     DemoWorld(const DemoWorld&) = delete;
@@ -45,20 +50,24 @@ public:
 
     sim::EmulatedBus& Bus() { return m_bus; }
 
-    // Plugs the board of this kind in, a board still plugged in is unplugged first. Each kind
-    // is one board for the whole demo run, so its EEPROM keeps what was written to it through
-    // every unplug and power cycle; it is kept nowhere else.
-    void Plug(DemoBoard board);
-    void Unplug();
+    // The ports the boards go into, from 0; each has its name on the bus.
+    int Ports() const { return static_cast<int>(m_ports.size()); }
+    std::string PortName(int port) const;
 
-    // The board plugged in now, or nothing.
-    std::optional<DemoBoard> PluggedBoard() const { return m_pluggedBoard; }
+    // Plugs the board of this kind into the port, a board still plugged in there is unplugged
+    // first. Each kind is one board for the whole demo run in each port, so its EEPROM keeps
+    // what was written to it through every unplug and power cycle; it is kept nowhere else.
+    void Plug(DemoBoard board, int port = 0);
+    void Unplug(int port = 0);
+
+    // The board plugged into the port now, or nothing.
+    std::optional<DemoBoard> PluggedBoard(int port = 0) const { return At(port).plugged; }
     // Its id on the bus, 0 when none is plugged in.
-    sim::DeviceId PluggedDevice() const { return m_deviceId; }
-    const sim::Fx2Bridge* PluggedBridge() const;
+    sim::DeviceId PluggedDevice(int port = 0) const { return At(port).deviceId; }
+    const sim::Fx2Bridge* PluggedBridge(int port = 0) const;
     // The board firmware that the plugged bridge booted, or nullptr; it lasts until the next
     // plug.
-    const sim::BoardFirmware* Firmware() const;
+    const sim::BoardFirmware* Firmware(int port = 0) const;
     sim::DrainingStreamSink& Sink() { return *m_sink; }
 
     // Every transfer from now on goes to this file as a JSON line. False, with error set,
@@ -68,16 +77,21 @@ public:
     bool CaptureTo(const std::filesystem::path& directory, std::string& error);
 
 private:
+    struct Port {
+        // Made at their first plug, kept until the end of the run.
+        std::map<DemoBoard, std::shared_ptr<sim::Fx2Bridge>> bridges;
+        sim::DeviceId deviceId = 0;
+        std::optional<DemoBoard> plugged;
+    };
+    const Port& At(int port) const { return m_ports.at(static_cast<std::size_t>(port)); }
+
     sim::EmulatedBus m_bus;
     std::shared_ptr<sim::DrainingStreamSink> m_sink;
-    // Made at their first plug, kept until the end of the run.
-    std::map<DemoBoard, std::shared_ptr<sim::Fx2Bridge>> m_bridges;
-    sim::DeviceId m_deviceId = 0;
-    std::optional<DemoBoard> m_pluggedBoard;
+    std::vector<Port> m_ports;
 };
 
 // The world that the demo switches ask for, its trace and capture files opened; nothing,
-// with error set, when a file cannot be written. switches.simulate must hold a board.
+// with error set, when a file cannot be written. switches.simulate must hold a list of boards.
 std::unique_ptr<DemoWorld> OpenDemoWorld(const DemoSwitches& switches, std::string& error);
 
 }  // namespace velmor8::demo

@@ -30,10 +30,11 @@ enum class Level : std::uint8_t { Debug, Info, Warning };
 inline constexpr int kLevelCount = 3;
 
 // One a library that logs; its name is what both programs call it.
-enum class Category : std::uint8_t { Link, Stream, Firmware, Control, Platform };
-inline constexpr int kCategoryCount = 5;
+enum class Category : std::uint8_t { Link, Stream, Firmware, Control, Platform, Session };
+inline constexpr int kCategoryCount = 6;
 inline constexpr std::array<const char*, kCategoryCount> kCategoryNames{
-    "velmor8.link", "velmor8.stream", "velmor8.firmware", "velmor8.control", "velmor8.platform"};
+    "velmor8.link",    "velmor8.stream",   "velmor8.firmware",
+    "velmor8.control", "velmor8.platform", "velmor8.session"};
 
 constexpr const char* CategoryName(Category category) {
     return kCategoryNames[static_cast<std::size_t>(category)];

@@ -4,6 +4,7 @@
 
 #include "diag/log.h"
 #include "firmware/loader_image.h"
+#include "link/board_name.h"
 
 namespace velmor8::firmware {
 namespace {
@@ -93,13 +94,17 @@ Downloader::~Downloader() {
 
 void Downloader::FillList() {
     m_present = m_device.GetDeviceCount();
-    m_count = std::min(m_present, kMaxListedDevices);
+    m_count = 0;
     m_rows.fill(DeviceRow{});
-    for (int index = 0; index < m_count; ++index) {
+    for (int index = 0; index < m_present && m_count < kMaxListedDevices; ++index) {
+        if (!m_only.empty() &&
+            link::BusPathText(m_device.Backend().Listed(index).location) != m_only)
+            continue;
         m_device.Open(index);
         const DeviceDescription device = DescribeOpenDevice(m_device);
         m_device.Close();
-        DeviceRow& row = m_rows[index];
+        m_indices[static_cast<std::size_t>(m_count)] = index;
+        DeviceRow& row = m_rows[static_cast<std::size_t>(m_count++)];
         row.name = device.name.substr(0, kNameCharacters);
         row.vendorId = UsbIdText(device.vendorId);
         row.productId = UsbIdText(device.productId);
@@ -119,7 +124,9 @@ bool Downloader::Start() {
     m_busy = true;
     m_deviceChanged.store(false, std::memory_order_release);
     m_stopRequested.store(false, std::memory_order_release);
-    m_thread = std::thread(&Downloader::ProgrammingThread, this, m_count, m_present);
+    m_thread =
+        std::thread(&Downloader::ProgrammingThread, this,
+                    std::vector<int>(m_indices.begin(), m_indices.begin() + m_count), m_present);
     return true;
 }
 
@@ -169,8 +176,8 @@ void Downloader::SetOverwrite(bool overwrite) {
     m_overwrite.store(overwrite, std::memory_order_release);
 }
 
-void Downloader::ProgrammingThread(int count, int present) {
-    for (int row = 0; row < count; ++row) {
+void Downloader::ProgrammingThread(std::vector<int> indices, int present) {
+    for (int row = 0; row < static_cast<int>(indices.size()); ++row) {
         // A device change stops the run before the next device. Its notification may still be
         // on its way, so a device count that differs from the list's tells of it too: devices
         // behind one that has gone have moved down an index, and the next row's index would
@@ -182,7 +189,7 @@ void Downloader::ProgrammingThread(int count, int present) {
                                         << ": a device came or went, or the window closes";
             break;
         }
-        m_device.Open(row);
+        m_device.Open(indices[static_cast<std::size_t>(row)]);
         if (!m_device.ControlEndpoint())
             break;
         const DeviceClass deviceClass = ClassifyDevice(m_device.VendorId(), m_device.ProductId());

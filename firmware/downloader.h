@@ -94,7 +94,10 @@ public:
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
 
-    // Lists the first eight attached devices; every row goes back to idle.
+    // From now on lists and programs only the device at this bus path ("1-4.2"), whatever it
+    // enumerates as; empty: every device, as the dialog lists them.
+    void KeepOnly(std::string busPath) { m_only = std::move(busPath); }
+    // Lists the first eight attached devices (or the one kept); every row goes back to idle.
     void FillList();
     // Fills the list again and starts a run over it. False, doing nothing, during a run.
     bool Start();
@@ -116,9 +119,9 @@ public:
     bool RowGreyed(int row) const { return m_rows[row].otherProduct && !Overwrite(); }
 
 private:
-    // Programs the first count devices while the bus still holds the present devices that
-    // the list was made from.
-    void ProgrammingThread(int count, int present);
+    // Programs the devices at these indices, one a row, while the bus still holds the present
+    // devices that the list was made from.
+    void ProgrammingThread(std::vector<int> indices, int present);
     void ProgramDevice(int row);
     void LoadAndStartLoader(link::CUsbControlEndpoint& control, int row);
     bool EepromAnswersAfterErase(link::CUsbControlEndpoint& control);
@@ -134,7 +137,9 @@ private:
     std::vector<std::uint8_t> m_readBack;
 
     // User-interface thread only.
+    std::string m_only;
     int m_count = 0;
+    std::array<int, kMaxListedDevices> m_indices{};  // each row's device on the bus
     int m_present = 0;  // devices attached when the list was made, listed or not
     std::array<DeviceRow, kMaxListedDevices> m_rows{};
     bool m_busy = false;

@@ -41,8 +41,10 @@ struct ControllerRig {
     }
 
     control::Controller& Start() {
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{bus, state, time, messages});
         controller = std::make_unique<control::Controller>(
-            control::ControllerContext{state, view, messages, time, bus, streams, startDirectory});
+            control::ControllerContext{view, messages, time, *session, streams, startDirectory});
         controller->Start();
         return *controller;
     }
@@ -54,6 +56,7 @@ struct ControllerRig {
     testing::RecordingTimeSource time;
     ClosedStreamDialogs streams;
     const std::filesystem::path startDirectory = PrivateDirectory() / "start";
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<control::Controller> controller;
 };
 

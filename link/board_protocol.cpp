@@ -42,9 +42,14 @@ long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
     return length;
 }
 
-void BoardProtocol::SendRegisterBlock() {
+void BoardProtocol::Written() const {
+    if (m_writeListener)
+        m_writeListener();
+}
+
+bool BoardProtocol::SendRegisterBlock() {
     if (!m_endpoints.command)
-        return;
+        return true;
     const int count = core::RegistersSent(m_state.ChipType);
     std::array<std::uint8_t, kPacketBuffer> request{};
     request[0] = static_cast<std::uint8_t>(2 + 2 * count);
@@ -58,16 +63,20 @@ void BoardProtocol::SendRegisterBlock() {
 
     std::array<std::uint8_t, kPacketBuffer> reply{};
     const long received = ReadReply(reply.data(), sent);
-    for (long i = kEchoCheckedFrom; i < received; ++i) {
-        if (reply[i] != request[i]) {
+    bool same = true;
+    for (long i = kEchoCheckedFrom; i < received && same; ++i) {
+        same = reply[i] == request[i];
+        if (!same) {
             VELMOR8_LOG(Link, Warning)
                 << "register block echo differs at register " << (i - 2) / 2 << ": sent "
                 << diag::HexBytes{std::span(request).subspan(i & ~1L, 2)} << ", answered "
                 << diag::HexBytes{std::span(reply).subspan(i & ~1L, 2)};
-            m_messages.Inform(kI2cTransmitError);
-            break;
         }
     }
+    if (!same)
+        m_messages.Inform(kI2cTransmitError);
+    Written();
+    return same;
 }
 
 RegisterAccess BoardProtocol::AccessRegister(std::uint8_t command, int address, int data) {
@@ -75,6 +84,8 @@ RegisterAccess BoardProtocol::AccessRegister(std::uint8_t command, int address, 
     const long sent = Send(request.data(), static_cast<long>(request.size()));
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
+    if (command == kDacWrite && sent > 0)
+        Written();
     return RegisterAccess{reply[2], reply[3]};
 }
 
@@ -88,7 +99,8 @@ RegisterAccess BoardProtocol::ReadRegister(int address, int data) {
 
 void BoardProtocol::WriteRegisterNoReply(int index, int value) {
     const std::array<std::uint8_t, 4> request{4, kDacWrite, LowByte(index), LowByte(value)};
-    Send(request.data(), static_cast<long>(request.size()));
+    if (Send(request.data(), static_cast<long>(request.size())) > 0)
+        Written();
 }
 
 int BoardProtocol::IdentifyChip() {
@@ -98,6 +110,8 @@ int BoardProtocol::IdentifyChip() {
     std::array<std::uint8_t, 8> reply{};
     ReadReply(reply.data(), sent);
     VELMOR8_LOG(Link, Debug) << "chip probe answered " << diag::HexBytes{std::span(reply).first(6)};
+    if (sent > 0)
+        Written();
     if (reply[2] != 0x09 || reply[3] != 0xAA)
         return core::kChipUnknown;
     return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
@@ -148,7 +162,10 @@ std::optional<std::vector<RegisterValue>> BoardProtocol::ExchangePairs(
     m_time.SleepMs(kReplyWaitMs);
 
     std::array<std::uint8_t, kPacketBuffer> reply{};
-    if (ReadReply(reply.data(), sent) < length)
+    const long received = ReadReply(reply.data(), sent);
+    if (command == kDacWrite)
+        Written();
+    if (received < length)
         return std::nullopt;
     std::vector<RegisterValue> answer;
     for (std::size_t k = 0; k < pairs.size(); ++k) {

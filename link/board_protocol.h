@@ -4,6 +4,7 @@
 // message seam.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -50,10 +51,15 @@ public:
     BoardProtocol(core::ControlState& state, core::TimeSource& time, core::UserMessages& messages);
 
     void SetEndpoints(const BoardEndpoints& endpoints) { m_endpoints = endpoints; }
+    // Called after every packet that writes DAC registers has gone out (a block, a packet of
+    // pairs, a single register, the probe, the mute around a clock change), on the thread
+    // that sent it; it must not send anything itself.
+    void SetWriteListener(std::function<void()> listener) { m_writeListener = std::move(listener); }
     const BoardEndpoints& Endpoints() const { return m_endpoints; }
 
     // Registers 0 to 15 (0 to 16 on a VMD-B), then the echo check. Nothing without a board.
-    void SendRegisterBlock();
+    // False when the echo differed, which the user has been told.
+    bool SendRegisterBlock();
     // One register through the "Write" and "Read" buttons; the answer's address and data,
     // both 0 when no answer came.
     RegisterAccess WriteRegister(int address, int data);
@@ -79,6 +85,7 @@ private:
     long Send(const std::uint8_t* packet, long length);
     long ReadReply(std::uint8_t* buffer, long length);
     RegisterAccess AccessRegister(std::uint8_t command, int address, int data);
+    void Written() const;
     std::optional<std::vector<RegisterValue>> ExchangePairs(std::uint8_t command,
                                                             std::span<const RegisterValue> pairs);
 
@@ -86,6 +93,7 @@ private:
     core::TimeSource& m_time;
     core::UserMessages& m_messages;
     BoardEndpoints m_endpoints;
+    std::function<void()> m_writeListener;
 };
 
 }  // namespace velmor8::link

@@ -343,6 +343,7 @@ public:
           m_handle(handle),
           m_descriptor(WireBytes(descriptor)),
           m_productString(descriptor.iProduct),
+          m_serialString(descriptor.iSerialNumber),
           m_endpoints(InterfaceEndpoints(libusb_get_device(handle))) {}
 
     // Cancels whatever is still in flight and waits for it before the device is let go.
@@ -364,6 +365,10 @@ public:
 
     std::string ProductName() override {
         return m_productString == 0 ? std::string{} : ReadAsciiString(m_handle, m_productString);
+    }
+
+    std::string SerialNumber() override {
+        return m_serialString == 0 ? std::string{} : ReadAsciiString(m_handle, m_serialString);
     }
 
     std::vector<EndpointDescriptor> Endpoints() const override { return m_endpoints; }
@@ -479,6 +484,7 @@ private:
     libusb_device_handle* const m_handle;
     const DeviceDescriptorBytes m_descriptor;
     const std::uint8_t m_productString;
+    const std::uint8_t m_serialString;
     const std::vector<EndpointDescriptor> m_endpoints;
     // Set by whichever thread first learns that the device has gone (a submit, or the event
     // thread); read by every submit, which then goes no further.
@@ -623,6 +629,23 @@ int LibusbBackend::DeviceCount() {
     std::lock_guard lock(state.listMutex);
     state.devices = std::move(found);
     return static_cast<int>(state.devices.size());
+}
+
+ListedDevice LibusbBackend::Listed(int index) {
+    State& state = *m_state;
+    std::lock_guard lock(state.listMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= state.devices.size()) {
+        return {};
+    }
+    const AttachedDevice& attached = state.devices[static_cast<std::size_t>(index)];
+    ListedDevice listed;
+    listed.location.bus = attached.position.bus;
+    listed.location.ports.assign(attached.position.ports.begin(), attached.position.ports.end());
+    libusb_device_descriptor descriptor{};
+    libusb_get_device_descriptor(attached.device.get(), &descriptor);
+    listed.vendorId = descriptor.idVendor;
+    listed.productId = descriptor.idProduct;
+    return listed;
 }
 
 std::unique_ptr<UsbDeviceHandle> LibusbBackend::Open(int index, OpenFailure& failure) {

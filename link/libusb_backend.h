@@ -27,6 +27,9 @@ public:
     LibusbBackend& operator=(const LibusbBackend&) = delete;
 
     int DeviceCount() override;
+    // Where the device sits comes from libusb's bus number and port numbers, which on Linux
+    // are those of the kernel's name for it.
+    ListedDevice Listed(int index) override;
     // A failed open names the reason and the identifiers read from the descriptor. Opening a
     // device that this program already holds open shares that open and its claim.
     std::unique_ptr<UsbDeviceHandle> Open(int index, OpenFailure& failure) override;

@@ -36,6 +36,22 @@ struct SetupPacket {
 
 using DeviceDescriptorBytes = std::array<std::uint8_t, 18>;
 
+// Where a device sits: its bus number and the hub ports from the root hub down to it. It stays
+// the same while the device stays in its port, through power cycles and new identities.
+struct DeviceLocation {
+    int bus = 0;
+    std::vector<int> ports;
+
+    friend bool operator==(const DeviceLocation&, const DeviceLocation&) = default;
+};
+
+// What the bus tells of a device without opening it: where it is and who it says it is.
+struct ListedDevice {
+    DeviceLocation location;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
 enum class TransferStatus {
     Pending,
     Completed,
@@ -65,6 +81,8 @@ public:
     virtual ~UsbDeviceHandle() = default;
     virtual DeviceDescriptorBytes DeviceDescriptor() const = 0;
     virtual std::string ProductName() = 0;
+    // The serial number string, read from the device; empty when it has none, without asking.
+    virtual std::string SerialNumber() = 0;
     // The endpoints of the current interface setting, in descriptor order (without EP0).
     virtual std::vector<EndpointDescriptor> Endpoints() const = 0;
     // Bulk or interrupt transfer on the endpoint with this address, in its direction.
@@ -93,6 +111,8 @@ public:
     virtual ~UsbBackend() = default;
     // Devices that may be ours, in a stable bus order.
     virtual int DeviceCount() = 0;
+    // The device at this index of the last count, without opening it; all zero past the end.
+    virtual ListedDevice Listed(int index) = 0;
     // nullptr when the device cannot be opened (gone, in use, or no permission); failure
     // then says why.
     virtual std::unique_ptr<UsbDeviceHandle> Open(int index, OpenFailure& failure) = 0;

@@ -143,6 +143,7 @@ int CUsbDevice::GetDeviceCount() {
 bool CUsbDevice::Open(int index) {
     Close();
     m_lastFailure = OpenFailure{};
+    m_location = m_backend.Listed(index).location;
     m_handle = m_backend.Open(index, m_lastFailure);
     if (!m_handle) {
         VELMOR8_LOG(Link, Info) << "device " << index << " ("
@@ -205,6 +206,10 @@ std::uint16_t CUsbDevice::ProductId() const {
 
 std::string CUsbDevice::GetDeviceName() {
     return m_handle ? m_handle->ProductName() : "";
+}
+
+std::string CUsbDevice::GetSerialNumber() {
+    return m_handle ? m_handle->SerialNumber() : "";
 }
 
 }  // namespace velmor8::link

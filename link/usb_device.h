@@ -109,6 +109,10 @@ public:
     std::uint16_t VendorId() const;
     std::uint16_t ProductId() const;
     std::string GetDeviceName();
+    // The open device's serial number, read from it; empty when it has none.
+    std::string GetSerialNumber();
+    // Where the device of the last Open sits, also when it could not be opened.
+    const DeviceLocation& Location() const { return m_location; }
 
     // Entry 0 is endpoint 0; entries 1 onward are the interface's endpoints in descriptor
     // order. Empty when nothing is open.
@@ -120,10 +124,14 @@ public:
     // Why the last Open failed (Reason::None after a successful one).
     const OpenFailure& LastOpenFailure() const { return m_lastFailure; }
 
+    // The bus it opens devices on, for what the bus tells without opening one.
+    UsbBackend& Backend() const { return m_backend; }
+
 private:
     UsbBackend& m_backend;
     std::unique_ptr<UsbDeviceHandle> m_handle;
     OpenFailure m_lastFailure;
+    DeviceLocation m_location;
     std::unique_ptr<CUsbControlEndpoint> m_control;
     std::vector<std::unique_ptr<CUsbEndpoint>> m_endpoints;
     std::vector<CUsbEndpoint*> m_endpointList;

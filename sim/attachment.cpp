@@ -4,9 +4,10 @@
 
 namespace velmor8::sim {
 
-Attachment::Attachment(DeviceId id, std::shared_ptr<EmulatedDevice> device,
-                       std::shared_ptr<TransferTrace> trace)
+Attachment::Attachment(DeviceId id, link::DeviceLocation location,
+                       std::shared_ptr<EmulatedDevice> device, std::shared_ptr<TransferTrace> trace)
     : m_id(id),
+      m_location(std::move(location)),
       m_device(std::move(device)),
       m_trace(std::move(trace)),
       m_descriptor(m_device->DeviceDescriptor()),

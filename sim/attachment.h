@@ -21,10 +21,12 @@ namespace velmor8::sim {
 
 class Attachment {
 public:
-    Attachment(DeviceId id, std::shared_ptr<EmulatedDevice> device,
+    Attachment(DeviceId id, link::DeviceLocation location, std::shared_ptr<EmulatedDevice> device,
                std::shared_ptr<TransferTrace> trace);
 
     DeviceId Id() const { return m_id; }
+    // The port it is plugged into.
+    const link::DeviceLocation& Location() const { return m_location; }
     const std::shared_ptr<EmulatedDevice>& Device() const { return m_device; }
     const std::shared_ptr<TransferTrace>& Trace() const { return m_trace; }
     // Read from the device when it arrived, as a host's enumeration does.
@@ -59,6 +61,7 @@ private:
     void PassToDevice(const std::shared_ptr<EmulatedTransfer>& transfer);
 
     const DeviceId m_id;
+    const link::DeviceLocation m_location;
     const std::shared_ptr<EmulatedDevice> m_device;
     const std::shared_ptr<TransferTrace> m_trace;
     const link::DeviceDescriptorBytes m_descriptor;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 namespace velmor8::sim {
@@ -37,15 +38,23 @@ link::DeviceDescriptorBytes DescriptorFor(const BoardOptions& options) {
     identity.vendorId = link::kBoardVendorId;
     identity.productId = ProductIdOf(options.firmware);
     identity.productString = kProductStringIndex;
+    identity.serialString = options.serialNumber.empty() ? 0 : kSerialStringIndex;
     return BuildDeviceDescriptor(identity);
+}
+
+std::map<std::uint8_t, std::string> StringsFor(const BoardOptions& options) {
+    std::map<std::uint8_t, std::string> strings{{kProductStringIndex, options.productName},
+                                                {kVersionStringIndex, options.versionText}};
+    if (!options.serialNumber.empty())
+        strings[kSerialStringIndex] = options.serialNumber;
+    return strings;
 }
 
 }  // namespace
 
 BoardFirmware::BoardFirmware(BoardOptions options, std::shared_ptr<StreamSink> streamSink)
     : m_options(std::move(options)),
-      m_descriptors(DescriptorFor(m_options), {{kProductStringIndex, m_options.productName},
-                                               {kVersionStringIndex, m_options.versionText}}),
+      m_descriptors(DescriptorFor(m_options), StringsFor(m_options)),
       m_streamSink(std::move(streamSink)),
       m_dac(m_options.dac, m_options.answerFromProbe, m_options.echoFaultRegister) {}
 

@@ -27,6 +27,7 @@ inline constexpr std::uint8_t kStreamEndpoint = 0x02;   // bulk OUT
 
 inline constexpr std::uint8_t kProductStringIndex = 2;
 inline constexpr std::uint8_t kVersionStringIndex = 3;
+inline constexpr std::uint8_t kSerialStringIndex = 4;
 
 class BoardFirmware final : public EmulatedDevice {
 public:

@@ -39,6 +39,9 @@ struct BoardOptions {
     std::string productName = "Velmor8";
     // String descriptor 3.
     std::string versionText = "1.0";
+    // String descriptor 4, which the device descriptor names as its serial number; empty: the
+    // board has none (as the factory firmware).
+    std::string serialNumber{};
     // Listed with its identifiers, but Open fails with AccessDenied.
     bool accessDenied = false;
     // Listed with its identifiers, but another program holds it: Open fails with HeldElsewhere.

@@ -27,6 +27,15 @@ int EmulatedBus::DeviceCount() {
     return static_cast<int>(m_attached.size());
 }
 
+link::ListedDevice EmulatedBus::Listed(int index) {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= static_cast<int>(m_attached.size()))
+        return {};
+    const Attachment& attachment = *m_attached[static_cast<std::size_t>(index)];
+    return {attachment.Location(), Field(attachment.Descriptor(), 8),
+            Field(attachment.Descriptor(), 10)};
+}
+
 std::unique_ptr<link::UsbDeviceHandle> EmulatedBus::Open(int index, link::OpenFailure& failure) {
     std::lock_guard lock(m_mutex);
     failure = link::OpenFailure{};
@@ -51,7 +60,7 @@ void EmulatedBus::SetDeviceChangeCallback(std::function<void()> callback) {
     m_callback = std::move(callback);
 }
 
-DeviceId EmulatedBus::Plug(std::shared_ptr<EmulatedDevice> device) {
+DeviceId EmulatedBus::Plug(std::shared_ptr<EmulatedDevice> device, std::vector<int> ports) {
     if (!device)
         throw std::invalid_argument("no device to plug");
     DeviceId id = 0;
@@ -61,9 +70,22 @@ DeviceId EmulatedBus::Plug(std::shared_ptr<EmulatedDevice> device) {
             m_attached, [&](const auto& attachment) { return attachment->Device() == device; });
         if (present)
             throw std::logic_error("the device is plugged already");
+        const auto taken = [&](const std::vector<int>& place) {
+            return std::ranges::any_of(m_attached, [&](const auto& attachment) {
+                return attachment->Location().ports == place;
+            });
+        };
+        if (ports.empty()) {
+            ports = {1};
+            while (taken(ports))
+                ++ports[0];
+        } else if (taken(ports) || std::ranges::any_of(ports, [](int port) { return port < 1; })) {
+            throw std::logic_error("the port is taken, or there is no such port");
+        }
         device->PowerOn();
         id = m_nextId++;
-        m_attached.push_back(std::make_shared<Attachment>(id, std::move(device), m_trace));
+        m_attached.push_back(std::make_shared<Attachment>(
+            id, link::DeviceLocation{kBusNumber, std::move(ports)}, std::move(device), m_trace));
     }
     NotifyDeviceChange();
     return id;
@@ -87,7 +109,7 @@ DeviceId EmulatedBus::Replug(DeviceId id) {
     const std::shared_ptr<Attachment> attachment = Find(id);
     if (!attachment || !Unplug(id))
         return 0;
-    return Plug(attachment->Device());
+    return Plug(attachment->Device(), attachment->Location().ports);
 }
 
 std::vector<DeviceId> EmulatedBus::Devices() const {

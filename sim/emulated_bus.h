@@ -27,22 +27,28 @@ public:
 
     // link::UsbBackend. Devices are listed in plug order.
     int DeviceCount() override;
+    // Bus 1, and the port the device was plugged into.
+    link::ListedDevice Listed(int index) override;
     std::unique_ptr<link::UsbDeviceHandle> Open(int index, link::OpenFailure& failure) override;
     // The callback runs on the thread that plugs or unplugs, with no lock of the bus held,
     // so it may read DeviceCount. It must not set a new callback itself; once
     // SetDeviceChangeCallback has returned, the old one is not called again.
     void SetDeviceChangeCallback(std::function<void()> callback) override;
 
-    // Powers the device up from its power-on state and lists it last. A model may be on the
-    // bus only once at a time.
-    DeviceId Plug(std::shared_ptr<EmulatedDevice> device);
+    // Powers the device up from its power-on state and lists it last, in this port: the hub
+    // ports from the root hub down, {4, 2} for "1-4.2" (any hubs on the way are taken as there).
+    // Without a port it goes into the lowest free port of the root hub. A model may be on the
+    // bus only once at a time, and a port holds one device.
+    DeviceId Plug(std::shared_ptr<EmulatedDevice> device, std::vector<int> ports = {});
     // False when no device with this id is plugged.
     bool Unplug(DeviceId id);
     // Unplug and plug again, which power-cycles a bus-powered board: the device comes back
-    // last in the list under a new id (0 when id was not plugged), and handles opened
-    // before never reach it.
+    // last in the list under a new id (0 when id was not plugged), in the same port, and
+    // handles opened before never reach it.
     DeviceId Replug(DeviceId id);
     std::vector<DeviceId> Devices() const;
+    // The bus the devices are on, as a host numbers it.
+    static constexpr int kBusNumber = 1;
 
     // To hold a transfer in flight: while an endpoint (0x00 for endpoint 0) is held, its
     // transfers stay pending, in order, until ReleaseEndpoint passes them to the device.

@@ -52,7 +52,14 @@ std::vector<link::EndpointDescriptor> EmulatedDeviceHandle::Endpoints() const {
 }
 
 std::string EmulatedDeviceHandle::ProductName() {
-    const std::uint8_t index = m_attachment->Descriptor()[kProductStringOffset];
+    return ReadString(m_attachment->Descriptor()[kProductStringOffset]);
+}
+
+std::string EmulatedDeviceHandle::SerialNumber() {
+    return ReadString(m_attachment->Descriptor()[kSerialStringOffset]);
+}
+
+std::string EmulatedDeviceHandle::ReadString(std::uint8_t index) {
     if (index == 0)
         return "";
     std::array<std::uint8_t, 255> buffer{};

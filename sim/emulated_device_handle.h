@@ -16,6 +16,8 @@ public:
     // Read from the product string descriptor on endpoint 0, as libusb does, so it shows in
     // the trace; text beyond ASCII reads as '?'. Empty when the device gives none.
     std::string ProductName() override;
+    // The same from the serial number's string descriptor.
+    std::string SerialNumber() override;
     std::vector<link::EndpointDescriptor> Endpoints() const override;
     // True once the device has been unplugged; a replug is a new attachment this never reaches.
     bool Gone() const override { return !m_attachment->Connected(); }
@@ -28,6 +30,7 @@ public:
                                                          std::span<std::uint8_t> buffer) override;
 
 private:
+    std::string ReadString(std::uint8_t index);
     std::unique_ptr<link::PendingTransfer> Start(std::uint8_t endpoint,
                                                  std::optional<link::SetupPacket> setup,
                                                  std::span<std::uint8_t> buffer, bool refused);

@@ -1,15 +1,22 @@
 #include "sim/transfer_trace.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace velmor8::sim {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, std::uint8_t byte) {
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+template <typename Bytes>
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (std::uint8_t byte : bytes) {
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 0x0F];
+    }
+    return text;
 }
 
 const char* StatusName(link::TransferStatus status) {
@@ -44,27 +51,19 @@ std::array<std::uint8_t, 8> SetupBytes(const link::SetupPacket& setup) {
 }  // namespace
 
 std::string ToJsonLine(const TraceEntry& entry) {
-    std::string line = "{\"time_us\":" + std::to_string(entry.timeUs);
-    line += ",\"device\":" + std::to_string(entry.device);
-    line += ",\"endpoint\":\"0x";
-    AppendHex(line, entry.endpoint);
-    line += entry.in ? "\",\"direction\":\"in\"" : "\",\"direction\":\"out\"";
-    if (entry.setup) {
-        line += ",\"setup\":\"";
-        for (std::uint8_t byte : SetupBytes(*entry.setup))
-            AppendHex(line, byte);
-        line += '"';
-    }
-    line += ",\"requested\":" + std::to_string(entry.lengthRequested);
-    line += ",\"moved\":" + std::to_string(entry.lengthMoved);
-    line += ",\"status\":\"";
-    line += StatusName(entry.status);
-    line += "\",\"bytes\":\"";
-    line.reserve(line.size() + 2 * entry.bytes.size() + 2);
-    for (std::uint8_t byte : entry.bytes)
-        AppendHex(line, byte);
-    line += "\"}";
-    return line;
+    nlohmann::ordered_json line;
+    line["time_us"] = entry.timeUs;
+    line["device"] = entry.device;
+    line["endpoint"] = "0x" + Hex(std::array{entry.endpoint});
+    line["direction"] = entry.in ? "in" : "out";
+    if (entry.setup)
+        line["setup"] = Hex(SetupBytes(*entry.setup));
+    line["requested"] = entry.lengthRequested;
+    line["moved"] = entry.lengthMoved;
+    line["status"] = StatusName(entry.status);
+    line["bytes"] = Hex(entry.bytes);
+    // Every text here is ASCII that this file wrote, so the strict dump cannot fail.
+    return line.dump();
 }
 
 TransferTrace::TransferTrace() : m_start(std::chrono::steady_clock::now()) {}

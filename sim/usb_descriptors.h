@@ -16,6 +16,7 @@
 namespace velmor8::sim {
 
 inline constexpr std::size_t kProductStringOffset = 15;  // iProduct in the device descriptor
+inline constexpr std::size_t kSerialStringOffset = 16;   // iSerialNumber
 
 struct DeviceIdentity {
     std::uint16_t vendorId = 0;

@@ -52,8 +52,14 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
         m_usb = std::make_unique<link::LibusbBackend>();
     }
     link::UsbBackend& usb = m_demo ? m_demo->Bus() : *m_usb;
+    m_session = std::make_unique<session::BoardSession>(
+        session::SessionContext{.usb = usb,
+                                .state = m_state,
+                                .time = m_time,
+                                .messages = m_messages,
+                                .deviceName = options.device});
     m_window = std::make_unique<CVelmor8Dlg>(MainWindowContext{
-        m_state, m_messages, m_time, usb, m_streams, m_startDirectory, m_documents});
+        m_state, m_messages, m_time, *m_session, m_streams, m_startDirectory, m_documents});
     if (m_demo) {
         m_window->Upgrade().SetFileFolder(
             demo::DemoFirmwareFolder(QCoreApplication::applicationDirPath().toStdString()));
@@ -73,6 +79,11 @@ bool CVelmor8App::InitInstance(const CommandLine& options, std::string& error) {
     m_streams.SetToneGeneratorWindow(m_toneGenerator.get());
     if (m_demo) {
         m_boardWindow = std::make_unique<EmulatedBoardWindow>(*m_demo);
+        // The board window opens on the board the main window was started for.
+        for (int port = 0; port < m_demo->Ports(); ++port) {
+            if (m_demo->PortName(port) == m_session->NamedBusPath())
+                m_boardWindow->ShowPort(port);
+        }
         m_boardWindowAccess =
             std::make_unique<BoardWindowAccess>(*m_window, *m_boardWindow, m_window->Places());
     }

@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "link/usb_backend.h"
 #include "platform/document_opener.h"
+#include "session/board_session.h"
 #include "ui/command_line.h"
 #include "ui/stream_windows.h"
 
@@ -69,6 +70,8 @@ private:
     platform::XdgDocumentOpener m_documents;
     std::unique_ptr<link::UsbBackend> m_usb;
     std::unique_ptr<demo::DemoWorld> m_demo;
+    // The one session on the board, over the backend above; the window works through it.
+    std::unique_ptr<session::BoardSession> m_session;
     // Declared after what they use, so they go first.
     std::unique_ptr<CVelmor8Dlg> m_window;
     std::unique_ptr<ToneGeneratorWindow> m_toneGenerator;

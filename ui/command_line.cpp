@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include "core/version.h"
+#include "session/device_switch.h"
 
 namespace velmor8::ui {
 namespace {
@@ -26,7 +27,15 @@ PrintRequest AsksToPrint(std::span<const std::string> arguments) {
 ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
     ParsedCommandLine parsed;
     CommandLine& options = parsed.options;
-    for (const std::string& argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (const std::size_t taken =
+                session::TakeDeviceSwitch(arguments, at, options.device, parsed.error)) {
+            if (!parsed.error.empty())
+                return parsed;
+            at += taken - 1;
+            continue;
+        }
         switch (PrintRequestOf(argument)) {
             case PrintRequest::Help:
                 options.help = true;
@@ -52,11 +61,15 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
 }
 
 std::string UsageText() {
-    return "Usage: Velmor8 [--simulate[=BOARD] [--capture=DIR] [--trace=FILE]]\n"
+    return "Usage: Velmor8 [--device NAME] [--simulate[=BOARD[,BOARD...]] [--capture=DIR]\n"
+           "               [--trace=FILE]]\n"
            "       Velmor8 --help | --version\n"
            "\n"
            "Controls a Velmor8 eight-channel DAC evaluation board over USB. Without options\n"
-           "the program works with the boards plugged into this computer.\n"
+           "the program works with the first board plugged into this computer, and names it in\n"
+           "its title when there are others.\n"
+           "\n" +
+           session::DeviceSwitchUsage() +
            "\n"
            "Demo mode, on an emulated board, with a window to plug, unplug and power-cycle it:\n" +
            demo::DemoSwitchesUsage() +
@@ -65,8 +78,9 @@ std::string UsageText() {
            "  --version           show the program's version\n"
            "\n"
            "The diagnostic log goes to standard error when Qt's logging rules turn it on, e.g.\n"
-           "QT_LOGGING_RULES='velmor8.*=true' (categories velmor8.link, velmor8.stream,\n"
-           "velmor8.firmware, velmor8.control, velmor8.platform; levels debug, info, warning).\n";
+           "QT_LOGGING_RULES='velmor8.*=true' (categories velmor8.session, velmor8.link,\n"
+           "velmor8.stream, velmor8.firmware, velmor8.control, velmor8.platform; levels debug,\n"
+           "info, warning).\n";
 }
 
 std::string VersionText() {

@@ -1,5 +1,5 @@
-// The program's command line. Without options it drives the boards attached to the computer;
-// the demo switches run it on an emulated board instead.
+// The program's command line. Without options it drives the first board attached to the
+// computer, with --device the one named; the demo switches run it on emulated boards instead.
 #pragma once
 
 #include <span>
@@ -12,6 +12,7 @@ namespace velmor8::ui {
 
 struct CommandLine {
     demo::DemoSwitches demo;
+    std::string device{};  // --device: the board to work with; empty for the first
     bool help = false;
     bool version = false;
 };

@@ -163,9 +163,10 @@ void CDownloaderDlg::Reports::Post(const firmware::DownloadReport& report) {
 }
 
 CDownloaderDlg::CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
-                               const std::filesystem::path& path)
+                               const std::filesystem::path& path, std::string onlyBridge)
     // The downloader takes a copy of the file, at most 16 KB; the file line reads this one.
     : QDialog(parent), m_downloader(usb, file, m_reports) {
+    m_downloader.KeepOnly(std::move(onlyBridge));
     setWindowTitle(QStringLiteral("Downloader"));
     m_fileLine = new QLabel(FileLineText(path, file), this);
     m_fileLine->setToolTip(QString::fromStdString(path.string()));

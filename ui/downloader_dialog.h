@@ -27,8 +27,9 @@ inline constexpr const char* kRestartedAdvice =
 class CDownloaderDlg final : public QDialog {
 public:
     // The dialog names the file it writes, found at path, with the version it holds.
+    // onlyBridge: the bus path of the one bridge to list and program; empty for all of them.
     CDownloaderDlg(link::UsbBackend& usb, firmware::FirmwareFile file, QWidget* parent,
-                   const std::filesystem::path& path = {});
+                   const std::filesystem::path& path = {}, std::string onlyBridge = {});
     ~CDownloaderDlg() override;
 
     // The words of the step after a run, in place of kPowerCycleAdvice.

@@ -55,11 +55,11 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     m_unplug = new QPushButton(QStringLiteral("Unplug"));
     m_powerCycle = new QPushButton(QStringLiteral("Power cycle"));
     connect(m_plug, &QPushButton::clicked, this, [this] {
-        m_world.Plug(ChosenBoard());
+        m_world.Plug(ChosenBoard(), m_port);
         Refresh();
     });
     connect(m_unplug, &QPushButton::clicked, this, [this] {
-        m_world.Unplug();
+        m_world.Unplug(m_port);
         Refresh();
     });
     connect(m_powerCycle, &QPushButton::clicked, this, [this] { PowerCycle(); });
@@ -90,6 +90,16 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
     m_byteRate = new QLabel;
     m_underruns = new QLabel;
     auto* facts = new QFormLayout;
+    if (m_world.Ports() > 1) {
+        m_portChoice = new QComboBox;
+        for (int port = 0; port < m_world.Ports(); ++port)
+            m_portChoice->addItem(QString::fromStdString(m_world.PortName(port)));
+        connect(m_portChoice, &QComboBox::currentIndexChanged, this, [this](int port) {
+            m_port = port;
+            Refresh();
+        });
+        facts->addRow(QStringLiteral("Port:"), m_portChoice);
+    }
     facts->addRow(QStringLiteral("Board:"), m_boardChoice);
     facts->addRow(QStringLiteral("State:"), m_state);
     facts->addRow(QStringLiteral("Bridge:"), m_bridge);
@@ -129,19 +139,25 @@ EmulatedBoardWindow::EmulatedBoardWindow(demo::DemoWorld& world, QWidget* parent
 // Off, and on again once the program has seen the board go: as with a real cable, the two
 // changes reach the main window one after the other, not as one that changed nothing.
 void EmulatedBoardWindow::PowerCycle() {
-    const std::optional<demo::DemoBoard> board = m_world.PluggedBoard();
+    const std::optional<demo::DemoBoard> board = m_world.PluggedBoard(m_port);
     if (!board)
         return;
-    m_world.Unplug();
+    const int port = m_port;
+    m_world.Unplug(port);
     Refresh();
-    QTimer::singleShot(0, this, [this, board] {
-        m_world.Plug(*board);
+    QTimer::singleShot(0, this, [this, board, port] {
+        m_world.Plug(*board, port);
         Refresh();
     });
 }
 
 demo::DemoBoard EmulatedBoardWindow::ChosenBoard() const {
     return static_cast<demo::DemoBoard>(m_boardChoice->currentData().toInt());
+}
+
+void EmulatedBoardWindow::ShowPort(int port) {
+    if (m_portChoice)
+        m_portChoice->setCurrentIndex(port);
 }
 
 void EmulatedBoardWindow::timerEvent(QTimerEvent* event) {
@@ -158,7 +174,7 @@ void EmulatedBoardWindow::Refresh() {
 }
 
 void EmulatedBoardWindow::ShowPlugState() {
-    const std::optional<demo::DemoBoard> plugged = m_world.PluggedBoard();
+    const std::optional<demo::DemoBoard> plugged = m_world.PluggedBoard(m_port);
     if (plugged) {
         m_boardChoice->setCurrentIndex(m_boardChoice->findData(static_cast<int>(*plugged)));
         m_state->setText(QStringLiteral("Plugged in"));
@@ -169,7 +185,7 @@ void EmulatedBoardWindow::ShowPlugState() {
     m_plug->setEnabled(!plugged);
     m_unplug->setEnabled(plugged.has_value());
     m_powerCycle->setEnabled(plugged.has_value());
-    const sim::BoardFirmware* firmware = m_world.Firmware();
+    const sim::BoardFirmware* firmware = m_world.Firmware(m_port);
     const int rate = firmware ? firmware->ClockRate() : 0;
     m_sampleRate->setText(rate > 0 ? QStringLiteral("%1 Hz").arg(Grouped(rate))
                                    : QStringLiteral("clock stopped"));
@@ -178,7 +194,7 @@ void EmulatedBoardWindow::ShowPlugState() {
 // The note and the button it names stand out together while only a power cycle boots what
 // the EEPROM holds: the downloader's "need power cycle" leads here.
 void EmulatedBoardWindow::ShowBridge() {
-    const sim::Fx2Bridge* bridge = m_world.PluggedBridge();
+    const sim::Fx2Bridge* bridge = m_world.PluggedBridge(m_port);
     const demo::BridgeDescription description =
         bridge ? demo::DescribeBridge(*bridge) : demo::BridgeDescription{"-", "-", "-", ""};
     m_bridge->setText(QString::fromStdString(description.runs));

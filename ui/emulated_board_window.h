@@ -1,8 +1,9 @@
 // The demo mode's "Emulated board" window: plug, unplug and power-cycle the board model, and
 // watch what it does: what its bridge runs, the firmware version it reports and what its
-// EEPROM holds, so that an upgrade can be followed to its power cycle; the sample rate its clock
-// generator runs at, the byte rate of the stream it plays, the underruns, and a level meter per
-// channel.
+// EEPROM holds, so that an upgrade can be followed to its power cycle; the sample rate its
+// clock generator runs at, the byte rate of the stream it plays, the underruns, and a level
+// meter per channel. With several boards on the bus it shows and works the one in the port
+// chosen.
 #pragma once
 
 #include <QBasicTimer>
@@ -26,6 +27,8 @@ public:
 
     // Reads the board and the sink again; the window's timer does it five times a second.
     void Refresh();
+    // Shows and works the board in this port from now on, as the user's choice of it does.
+    void ShowPort(int port);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -38,6 +41,8 @@ private:
     demo::DemoBoard ChosenBoard() const;
 
     demo::DemoWorld& m_world;
+    int m_port = 0;
+    QComboBox* m_portChoice = nullptr;  // only with more than one port
     QComboBox* m_boardChoice = nullptr;
     QPushButton* m_plug = nullptr;
     QPushButton* m_unplug = nullptr;

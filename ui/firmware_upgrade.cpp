@@ -52,7 +52,8 @@ void FirmwareUpgrade::Run() {
         return;
     }
     {
-        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner, *path);
+        CDownloaderDlg dialog(m_usb, std::move(file), &m_owner, *path,
+                              m_onlyBridge ? m_onlyBridge() : std::string());
         if (!m_powerCycleAdvice.empty())
             dialog.SetPowerCycleAdvice(m_powerCycleAdvice);
         // Modal to the main window and every window it owns; a window of its own, as the demo

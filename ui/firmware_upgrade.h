@@ -52,6 +52,9 @@ public:
     void SetPowerCycleAdvice(std::string advice) { m_powerCycleAdvice = std::move(advice); }
     // Where the main window says that the bridge it finds waits for its power cycle.
     void SetStatusLine(std::function<void(const char*)> show) { m_showStatus = std::move(show); }
+    // The one bridge the downloader lists and programs, asked for as it opens (the bus path of
+    // the board the window was started for); without this, every bridge.
+    void SetOnlyBridge(std::function<std::string()> bridge) { m_onlyBridge = std::move(bridge); }
 
     // Does nothing while a flow is under way already.
     void Run();
@@ -81,6 +84,7 @@ private:
     // the downloader closed. A power cycle takes a bridge off the bus, so fewer than that
     // ends the wait.
     std::optional<int> m_awaitingCount;
+    std::function<std::string()> m_onlyBridge;
     bool m_running = false;
     bool m_asking = false;
     CDownloaderDlg* m_dialog = nullptr;

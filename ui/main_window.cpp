@@ -54,7 +54,7 @@ void SetTextColour(QWidget& widget, QPalette::ColorRole role, const QColor& colo
 }  // namespace
 
 CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
-    : m_usb(context.usb),
+    : m_usb(context.session.Backend()),
       m_messages(context.messages),
       m_state(context.state),
       m_streams(context.streams),
@@ -85,9 +85,12 @@ CVelmor8Dlg::CVelmor8Dlg(const MainWindowContext& context)
     m_upgrade = std::make_unique<FirmwareUpgrade>(*this, m_usb, m_messages,
                                                   [this] { m_controller->ReconnectBoard(); });
     m_upgrade->SetStatusLine([this](const char* text) { SetText(IDC_STATUS_LINE, text); });
+    // A window started for one board upgrades that board's bridge alone.
+    if (session::BoardSession& session = context.session; !session.DeviceName().empty())
+        m_upgrade->SetOnlyBridge([&session] { return session.NamedBusPath(); });
     m_controller = std::make_unique<control::Controller>(
-        control::ControllerContext{context.state, *this, context.messages, context.time,
-                                   context.usb, context.streams, context.startDirectory});
+        control::ControllerContext{*this, context.messages, context.time, context.session,
+                                   context.streams, context.startDirectory});
     m_controller->Start();
     platform::RaiseProcessPriority();
 }
@@ -324,6 +327,13 @@ void CVelmor8Dlg::StopDetectTimer() {
 
 void CVelmor8Dlg::PostOldFirmware() {
     QCoreApplication::postEvent(this, new QEvent(WM_APP_OLD_FIRMWARE));
+}
+
+void CVelmor8Dlg::ShowBoardName(std::string_view name) {
+    const QString caption = QString::fromUtf8(MainWindowTemplate().caption);
+    setWindowTitle(name.empty() ? caption
+                                : caption + QStringLiteral(" (%1)").arg(QString::fromUtf8(
+                                                name.data(), static_cast<qsizetype>(name.size()))));
 }
 
 void CVelmor8Dlg::CloseWindow() {

@@ -28,7 +28,8 @@ struct MainWindowContext {
     core::ControlState& state;
     core::UserMessages& messages;
     core::TimeSource& time;
-    link::UsbBackend& usb;
+    // The session on the board the window works with, over the state above.
+    session::BoardSession& session;
     core::StreamControl& streams;
     std::filesystem::path startDirectory;
     platform::DocumentOpener& documents;
@@ -81,6 +82,7 @@ public:
     void OpenRegisterList() override;
     void FocusRegisterList() override;
     void RepaintRegisterList() override;
+    void ShowBoardName(std::string_view name) override;
     void CloseWindow() override;
 
 protected:

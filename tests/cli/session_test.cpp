@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <sstream>
 
-#include "cli/board_session.h"
+#include "cli/board_opening.h"
 #include "cli/tool.h"
 #include "core/program_names.h"
 #include "sim/board_firmware.h"
@@ -185,6 +185,26 @@ TEST(Velmor8ctlSession, ToneAndPlayKeepTheUsersMuteInEveryWriteOfRegisterTen) {
     // The tone's block and clock change, the playlist's block, clock change and stop.
     EXPECT_GE(writes, 8);
     EXPECT_EQ(board->DacRegisterContents()[10], 0x1F);
+}
+
+TEST(Velmor8ctlSession, ABoardWithASerialNumberIsListedAndNamedByIt) {
+    InProcess world;
+    const auto first = world.Plug({.serialNumber = "VM8-0017"});
+    const auto second = world.Plug({.dac = sim::DacKind::VmdB, .serialNumber = "VM8-0042"});
+    const Ran list = world.Run({"list"});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_EQ(list.document["devices"][1]["bus_path"].toString(), "1-2");
+    EXPECT_EQ(list.document["devices"][1]["serial_number"].toString(), "VM8-0042");
+
+    const Ran mute = world.Run({"--device", "VM8-0042", "mute", "on"});
+    ASSERT_EQ(mute.status, 0) << mute.err;
+    EXPECT_EQ(mute.document["board"].toObject()["chip"].toString(), "VMD-B");
+    EXPECT_EQ(second->DacRegisterContents()[10] & 1, 1);
+    EXPECT_EQ(first->DacRegisterContents()[10] & 1, 0);
+
+    const Ran unknown = world.Run({"--device", "VM8-9999", "mute", "on"});
+    EXPECT_EQ(unknown.status, 3);
+    EXPECT_NE(unknown.err.find("no board or bridge named VM8-9999"), std::string::npos);
 }
 
 }  // namespace

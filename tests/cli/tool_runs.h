@@ -68,6 +68,15 @@ public:
     const std::filesystem::path& Path() const { return m_scratch.Path(); }
     std::filesystem::path operator/(const std::string& name) const { return Path() / name; }
     std::filesystem::path Trace() const { return Path() / "trace.jsonl"; }
+    // The arguments of a command in demo mode on these boards ("vmd-a", or a bench such as
+    // "vmd-a,vmd-b"), with the JSON document and the trace.
+    std::vector<std::string> Demo(const std::string& boards,
+                                  const std::vector<std::string>& command) const {
+        std::vector<std::string> arguments{"--simulate=" + boards, "--json",
+                                           "--trace=" + Trace().string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return arguments;
+    }
 
     // Runs velmor8ctl with these arguments in the folder; the demo switches are the test's.
     ToolRun Run(const std::vector<std::string>& arguments, const std::string& input = "") const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli/command_line.h"
 #include "core/register_map.h"
 #include "persist/config_file.h"
 #include "sim/stream_decoder.h"
@@ -274,8 +275,11 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         for (const QString& message : Messages(run))
             EXPECT_FALSE(message.contains('\n'))
                 << Join(c.command) << ": " << message.toStdString();
+        // A wrong command line adds the short usage.
+        const std::string usage = cli::ShortUsageText();
+        const long usageLines = std::count(usage.begin(), usage.end(), '\n');
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
-                  Messages(run).size() + (c.status == 2 ? 2 : 0))
+                  Messages(run).size() + (c.status == 2 ? usageLines : 0))
             << Join(c.command) << ": " << run.err;
         // At most the connection's probe and its undoing reached the DAC.
         const std::vector<Bytes> writes = folder.DacWrites();

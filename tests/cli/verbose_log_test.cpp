@@ -49,7 +49,8 @@ TEST(Velmor8ctlLog, OffWithoutTheSwitchFindingsWithOneAndEveryDetailWithTwo) {
         const std::string which = ::testing::PrintToString(c.switches);
         EXPECT_EQ(run.status, 0) << which;
         const std::vector<std::string> log = LogLines(run.err);
-        EXPECT_EQ(HasLine(log, "velmor8.link: info: USB Connection Established, DAC VMD-B"), c.info)
+        EXPECT_EQ(HasLine(log, "velmor8.session: info: USB Connection Established, DAC VMD-B"),
+                  c.info)
             << which << run.err;
         EXPECT_EQ(HasLine(log, "velmor8.link: debug: chip probe answered 06 90 09 AA 10 55"),
                   c.debug)
@@ -68,9 +69,10 @@ TEST(Velmor8ctlLog, WithJsonTheDocumentStaysWholeAndItsMessagesHoldNoLogLine) {
     EXPECT_EQ(document["exit_status"].toInt(), 3);
     for (const QJsonValue& message : document["messages"].toArray())
         EXPECT_FALSE(message.toString().startsWith("velmor8.")) << message.toString().toStdString();
-    EXPECT_TRUE(HasLine(LogLines(run.err),
-                        "velmor8.link: info: no board with current firmware among 1 devices; one "
-                        "has old firmware"))
+    EXPECT_TRUE(
+        HasLine(LogLines(run.err),
+                "velmor8.session: info: no board with current firmware among 1 devices; one "
+                "has old firmware"))
         << run.err;
 }
 

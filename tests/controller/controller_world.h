@@ -79,9 +79,15 @@ struct ControllerWorld {
     }
     ~ControllerWorld() { std::filesystem::remove_all(startDirectory); }
 
-    control::Controller& Start() {
+    control::Controller& Start(std::string deviceName = {}) {
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{.usb = board.bus,
+                                    .state = board.state,
+                                    .time = board.time,
+                                    .messages = board.messages,
+                                    .deviceName = std::move(deviceName)});
         controller = std::make_unique<control::Controller>(control::ControllerContext{
-            board.state, view, board.messages, board.time, board.bus, streams, startDirectory});
+            view, board.messages, board.time, *session, streams, startDirectory});
         controller->Start();
         return *controller;
     }
@@ -106,6 +112,7 @@ struct ControllerWorld {
     std::vector<std::string> log;
     RecordingStreams streams{log};
     std::filesystem::path startDirectory;
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<control::Controller> controller;
 };
 

@@ -92,6 +92,7 @@ TEST(DiagnosticLog, NumbersAndBytesInHexadecimal) {
 TEST(DiagnosticLog, CategoriesAreNamedAsTheProgramsCallThem) {
     EXPECT_STREQ(CategoryName(Category::Link), "velmor8.link");
     EXPECT_STREQ(CategoryName(Category::Platform), "velmor8.platform");
+    EXPECT_STREQ(CategoryName(Category::Session), "velmor8.session");
     EXPECT_STREQ(LevelName(Level::Warning), "warning");
 }
 

@@ -93,8 +93,10 @@ public:
             m_eventsComeLater = true;
             backend->SetDeviceChangeCallback([this] { PostDeviceChange(); });
         }
-        controller = std::make_unique<control::Controller>(control::ControllerContext{
-            state, view, messages, time, backend ? *backend : bus, streams, startDirectory});
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{backend ? *backend : bus, state, time, messages});
+        controller = std::make_unique<control::Controller>(
+            control::ControllerContext{view, messages, time, *session, streams, startDirectory});
         tone = std::make_unique<stream::ToneGenerator>(stream::ToneGeneratorContext{
             streamState, state, controller->Protocol(), time, messages, toneView});
         streams.Attach(*tone);
@@ -107,6 +109,7 @@ public:
     void EndProgram() {
         tone.reset();
         controller.reset();
+        session.reset();
     }
 
     void PlugBoard() {
@@ -301,6 +304,7 @@ public:
     std::vector<std::string> log;
     stream::StreamState streamState;
     ToneStreams streams{streamState};
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<control::Controller> controller;
     RecordingToneView toneView{controller, view, log};
     std::unique_ptr<stream::ToneGenerator> tone;

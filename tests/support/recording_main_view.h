@@ -86,6 +86,7 @@ public:
     void OpenRegisterList() override { ++m_registerListOpens; }
     void FocusRegisterList() override { ++m_registerListFocus; }
     void RepaintRegisterList() override { ++m_registerListRepaints; }
+    void ShowBoardName(std::string_view name) override { m_boardName = name; }
     void CloseWindow() override { m_closed = true; }
 
     const Slider& SliderOf(int id) const {
@@ -107,6 +108,7 @@ public:
     int m_registerListFocus = 0;
     int m_registerListRepaints = 0;
     bool m_closed = false;
+    std::string m_boardName;  // in the title
 
 private:
     template <typename Map, typename Value>

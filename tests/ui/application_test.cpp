@@ -52,7 +52,8 @@ TEST(Velmor8App, ASecondCopyIsToldAndEndsWithoutAWindow) {
     testing::RecordingMessages messages;
     CVelmor8App app(messages);
     std::string error;
-    EXPECT_FALSE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error));
+    EXPECT_FALSE(app.InitInstance(
+        CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA}}}, error));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kAlreadyOpenText});
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(app.MainWindow(), nullptr);
@@ -70,8 +71,8 @@ TEST(Velmor8App, TerminationSignalClosesTheWindowAndSavesTheSettings) {
         CVelmor8App app(messages, "Velmor8-signal-test-" + std::to_string(getpid()) + "-" +
                                       std::to_string(signalNumber));
         std::string error;
-        ASSERT_TRUE(
-            app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+        ASSERT_TRUE(app.InitInstance(
+            CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA}}}, error))
             << error;
         EXPECT_EQ(app.StartDirectory(), scratch.Path());
         ASSERT_FALSE(std::filesystem::exists(scratch.Path() / persist::kConfigFileName));
@@ -92,8 +93,10 @@ TEST(Velmor8App, DemoFilesThatCannotBeWrittenEndTheStartWithTheReason) {
     CVelmor8App app(messages, "Velmor8-file-test-" + std::to_string(getpid()));
     std::string error;
     const auto unwritable = scratch.Path() / "missing" / "usb.jsonl";
-    EXPECT_FALSE(app.InitInstance(
-        CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA, .traceFile = unwritable}}, error));
+    EXPECT_FALSE(
+        app.InitInstance(CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA},
+                                              .traceFile = unwritable}},
+                         error));
     EXPECT_NE(error.find(unwritable.string()), std::string::npos) << error;
     EXPECT_EQ(app.MainWindow(), nullptr);
 }
@@ -103,7 +106,8 @@ TEST(Velmor8App, TheDemoOffersItsFirmwareFileInTheFileDialog) {
     testing::RecordingMessages messages;
     CVelmor8App app(messages, "Velmor8-folder-test-" + std::to_string(getpid()));
     std::string error;
-    ASSERT_TRUE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+    ASSERT_TRUE(app.InitInstance(
+        CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA}}}, error))
         << error;
     testing::ScriptedChooser chooser;  // cancels
     app.MainWindow()->Upgrade().SetFileChooser(chooser);
@@ -125,8 +129,8 @@ TEST(Velmor8App, TheDemosWindowsOpenSideBySideAndTheMainWindowNextWhereItWasLeft
         testing::RecordingMessages messages;
         CVelmor8App app(messages, name);
         std::string error;
-        ASSERT_TRUE(
-            app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error))
+        ASSERT_TRUE(app.InitInstance(
+            CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA}}}, error))
             << error;
         QTimer::singleShot(0, [&] {
             const QRect main = app.MainWindow()->frameGeometry();
@@ -146,7 +150,8 @@ TEST(Velmor8App, TheDemosWindowsOpenSideBySideAndTheMainWindowNextWhereItWasLeft
     testing::RecordingMessages messages;
     CVelmor8App app(messages, name);
     std::string error;
-    ASSERT_TRUE(app.InitInstance(CommandLine{.demo = {.simulate = demo::DemoBoard::VmdA}}, error));
+    ASSERT_TRUE(app.InitInstance(
+        CommandLine{.demo = {.simulate = std::vector{demo::DemoBoard::VmdA}}}, error));
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(app.MainWindow()->pos(), left);
         raise(SIGTERM);

@@ -10,33 +10,49 @@ namespace {
 using demo::DemoBoard;
 
 TEST(CommandLine, DemoSwitchesAndTheirMistakes) {
+    using Boards = std::optional<std::vector<DemoBoard>>;
+    const Boards vmdA = std::vector{DemoBoard::VmdA};
     struct Case {
         std::vector<std::string> arguments;
-        std::optional<DemoBoard> simulate;
+        Boards simulate;
         std::string capture;
         std::string trace;
         bool error;
     };
     const Case cases[] = {
         {{}, std::nullopt, "", "", false},
-        {{"--simulate"}, DemoBoard::VmdA, "", "", false},
-        {{"--simulate=vmd-a"}, DemoBoard::VmdA, "", "", false},
-        {{"--simulate=vmd-b"}, DemoBoard::VmdB, "", "", false},
-        {{"--simulate=detecting"}, DemoBoard::Detecting, "", "", false},
-        {{"--simulate=old-firmware"}, DemoBoard::OldFirmware, "", "", false},
-        {{"--simulate=blank"}, DemoBoard::Blank, "", "", false},
-        {{"--simulate=none"}, DemoBoard::None, "", "", false},
+        {{"--simulate"}, vmdA, "", "", false},
+        {{"--simulate=vmd-a"}, vmdA, "", "", false},
+        {{"--simulate=vmd-b"}, std::vector{DemoBoard::VmdB}, "", "", false},
+        {{"--simulate=detecting"}, std::vector{DemoBoard::Detecting}, "", "", false},
+        {{"--simulate=old-firmware"}, std::vector{DemoBoard::OldFirmware}, "", "", false},
+        {{"--simulate=blank"}, std::vector{DemoBoard::Blank}, "", "", false},
+        {{"--simulate=none"}, std::vector<DemoBoard>{}, "", "", false},
+        // A bench: each board of the list in a port of its own, the same kind twice too.
+        {{"--simulate=vmd-a,vmd-b,blank"},
+         std::vector{DemoBoard::VmdA, DemoBoard::VmdB, DemoBoard::Blank},
+         "",
+         "",
+         false},
+        {{"--simulate=vmd-a,vmd-a"}, std::vector{DemoBoard::VmdA, DemoBoard::VmdA}, "", "", false},
         {{"--simulate", "--capture=/tmp/heard", "--trace=/tmp/usb.jsonl"},
-         DemoBoard::VmdA,
+         vmdA,
          "/tmp/heard",
          "/tmp/usb.jsonl",
          false},
         {{"--simulate=vmd-c"}, std::nullopt, "", "", true},
         {{"--simulate="}, std::nullopt, "", "", true},
+        {{"--simulate=vmd-a,"}, std::nullopt, "", "", true},
+        {{"--simulate=vmd-a,none"}, std::nullopt, "", "", true},
+        {{"--simulate=vmd-a,vmd-a,vmd-a,vmd-a,vmd-a,vmd-a,vmd-a,vmd-a,vmd-a"},
+         std::nullopt,
+         "",
+         "",
+         true},
         {{"--capture=/tmp/heard"}, std::nullopt, "/tmp/heard", "", true},
         {{"--trace=/tmp/usb.jsonl"}, std::nullopt, "", "/tmp/usb.jsonl", true},
-        {{"--simulate", "--capture="}, DemoBoard::VmdA, "", "", true},
-        {{"--simulate", "--trace"}, DemoBoard::VmdA, "", "", true},
+        {{"--simulate", "--capture="}, vmdA, "", "", true},
+        {{"--simulate", "--trace"}, vmdA, "", "", true},
         {{"board.cfg"}, std::nullopt, "", "", true},
     };
     for (const Case& c : cases) {
@@ -80,11 +96,30 @@ TEST(CommandLine, HelpOrVersionIsAnsweredByTheFirstThatAsks) {
     EXPECT_TRUE(parsed.options.version);
 }
 
+TEST(CommandLine, TheDeviceSwitchNamesOneBoard) {
+    const std::tuple<std::vector<std::string>, std::string, bool> cases[] = {
+        {{"--device", "1-4.2"}, "1-4.2", false},
+        {{"--device=0042", "--simulate"}, "0042", false},
+        {{"--simulate", "--device", "1-2"}, "1-2", false},
+        {{"--device"}, "", true},
+        {{"--device="}, "", true},
+        {{"--device", "--simulate"}, "", true},  // a switch is no name
+    };
+    for (const auto& [arguments, device, error] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const ParsedCommandLine parsed = ParseCommandLine(arguments);
+        EXPECT_EQ(!parsed.error.empty(), error) << parsed.error;
+        if (!error) {
+            EXPECT_EQ(parsed.options.device, device);
+        }
+    }
+}
+
 TEST(CommandLine, HelpListsEverySwitchAndVersionNamesTheProgram) {
     const std::string usage = UsageText();
-    for (const char* item :
-         {"--simulate[=BOARD]", "vmd-a", "vmd-b", "detecting", "old-firmware", "blank", "none",
-          "--capture=DIR", "stream-001.wav", "--trace=FILE", "--help", "--version"}) {
+    for (const char* item : {"--device NAME", "1-4.2", "--simulate[=BOARD[,BOARD...]]", "vmd-a",
+                             "vmd-b", "detecting", "old-firmware", "blank", "none", "--capture=DIR",
+                             "stream-001.wav", "--trace=FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
     EXPECT_EQ(VersionText(), "Velmor8 2.0.2.1\n");

@@ -31,10 +31,11 @@
 namespace velmor8::testing {
 
 struct DemoWindows {
-    explicit DemoWindows(demo::DemoBoard board)
+    template <typename Boards>
+    explicit DemoWindows(const Boards& boards)
         : startDirectory(std::filesystem::temp_directory_path() /
                          ("velmor8-demo-" + std::to_string(std::random_device{}()))),
-          world(board) {
+          world(boards) {
         std::filesystem::create_directories(startDirectory);
     }
     ~DemoWindows() {
@@ -49,10 +50,17 @@ struct DemoWindows {
         return demo::DemoFirmwareFolder(ProgramFolder()) / demo::kDemoFirmwareFileName;
     }
 
-    // Creates both windows; the main window runs its whole start-up.
-    void Open() {
+    // Creates both windows; the main window runs its whole start-up, on the board named or
+    // the first.
+    void Open(std::string deviceName = {}) {
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{.usb = world.Bus(),
+                                    .state = state,
+                                    .time = time,
+                                    .messages = messages,
+                                    .deviceName = std::move(deviceName)});
         window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
-            state, messages, time, world.Bus(), streams, startDirectory, documents});
+            state, messages, time, *session, streams, startDirectory, documents});
         window->Upgrade().SetFileChooser(chooser);
         window->Upgrade().SetFileFolder(demo::DemoFirmwareFolder(ProgramFolder()));
         window->Upgrade().SetPowerCycleAdvice(ui::kDemoPowerCycleAdvice);
@@ -104,6 +112,15 @@ struct DemoWindows {
         }
         return noteShown && Button("Power cycle").font().bold();
     }
+    // The user's answer to the old-firmware question: OK, the demo firmware file from the
+    // folder the file dialog opens in, and these steps in the downloader once it shows.
+    void UpgradeAtTheQuestion(std::function<void(ui::CDownloaderDlg&)> steps) {
+        chooser.pick = [](const std::filesystem::path& folder) {
+            return std::optional(folder / demo::kDemoFirmwareFileName);
+        };
+        messages.AnswerNext(true);
+        messages.WhileAskingNext([steps] { WhenDownloaderShows(steps); });
+    }
     void Tick() {
         QTimerEvent tick(window->DetectTimer().timerId());
         QCoreApplication::sendEvent(window.get(), &tick);
@@ -118,6 +135,7 @@ struct DemoWindows {
     RecordingOpener documents;
     ScriptedChooser chooser;
     demo::DemoWorld world;
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<ui::CVelmor8Dlg> window;
     std::unique_ptr<ui::EmulatedBoardWindow> boardWindow;
 };

@@ -25,9 +25,10 @@ struct StreamWindowsWorld {
                          ("velmor8-streams-" + std::to_string(std::random_device{}()))) {
         std::filesystem::create_directories(startDirectory);
         board.ids.push_back(board.bus.Plug(firmware));
-        window = std::make_unique<ui::CVelmor8Dlg>(
-            ui::MainWindowContext{board.state, board.messages, board.time, board.bus, streams,
-                                  startDirectory, documents});
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{board.bus, board.state, board.time, board.messages});
+        window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
+            board.state, board.messages, board.time, *session, streams, startDirectory, documents});
         tone = std::make_unique<ui::ToneGeneratorWindow>(
             ui::ToneDialogContext{streamState, board.state, board.time, board.messages, *window});
         streams.SetToneGeneratorWindow(tone.get());
@@ -83,6 +84,7 @@ struct StreamWindowsWorld {
     ui::StreamWindows streams{streamState};
     stream::SharedValue forceTwoChannel{0};
     RecordingOpener documents;
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<ui::CVelmor8Dlg> window;
     std::unique_ptr<ui::ToneGeneratorWindow> tone;
     std::unique_ptr<ui::PlaylistDialogOwner> playlist;

@@ -30,9 +30,10 @@ struct WindowWorld {
 
     // Creates the window, which runs the whole start-up, and shows it.
     ui::CVelmor8Dlg& Open() {
-        window = std::make_unique<ui::CVelmor8Dlg>(
-            ui::MainWindowContext{board.state, board.messages, board.time, board.bus, streams,
-                                  startDirectory, documents});
+        session = std::make_unique<session::BoardSession>(
+            session::SessionContext{board.bus, board.state, board.time, board.messages});
+        window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
+            board.state, board.messages, board.time, *session, streams, startDirectory, documents});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -66,6 +67,7 @@ struct WindowWorld {
     RecordingStreams streams{log};
     RecordingOpener documents;
     std::filesystem::path startDirectory;
+    std::unique_ptr<session::BoardSession> session;
     std::unique_ptr<ui::CVelmor8Dlg> window;
 };
 

@@ -69,8 +69,10 @@ void MockedUsbfs::Arrive(sim::DeviceId id) {
             node.kernelDriver = binding.driver;
     }
 
+    const std::vector<int>& ports = attachment->Location().ports;
+    AddHubsAbove(ports);
     Plugged plugged;
-    plugged.place = m_testbed.AddDevice(PortOf(*attachment->Device()), NextAddress(), descriptors);
+    plugged.place = m_testbed.AddDevice(ports, NextAddress(), descriptors);
     plugged.node = std::make_unique<UsbfsNode>(attachment, std::move(descriptors), node);
     if (!m_testbed.AttachHandler(plugged.place, plugged.node->Handler()))
         throw std::runtime_error("no ioctl handler on " + plugged.place.devnode);
@@ -97,16 +99,26 @@ void MockedUsbfs::Depart(sim::DeviceId id) {
     m_departed.push_back(std::move(plugged));
 }
 
-int MockedUsbfs::PortOf(const sim::EmulatedDevice& model) {
-    const auto [entry, added] = m_ports.try_emplace(&model, static_cast<int>(m_ports.size()) + 1);
-    return entry->second;
+// The hubs a device hangs on arrive before it, and stay.
+void MockedUsbfs::AddHubsAbove(const std::vector<int>& ports) {
+    for (std::size_t depth = 1; depth < ports.size(); ++depth) {
+        std::vector<int> hub(ports.begin(), ports.begin() + static_cast<long>(depth));
+        if (m_hubAddresses.contains(hub))
+            continue;
+        const int address = NextAddress();
+        m_testbed.Announce(m_testbed.AddHub(hub, address), "add");
+        m_hubAddresses.emplace(std::move(hub), address);
+    }
 }
 
 // The next free address after the last one handed out, as the kernel hands them out. An
 // address comes round again only after more than a hundred plugs; the departed node that
 // had it is let go then.
 int MockedUsbfs::NextAddress() {
-    m_lastAddress = m_lastAddress >= kHighestAddress ? 2 : m_lastAddress + 1;
+    do {
+        m_lastAddress = m_lastAddress >= kHighestAddress ? 2 : m_lastAddress + 1;
+    } while (std::ranges::any_of(m_hubAddresses,
+                                 [&](const auto& hub) { return hub.second == m_lastAddress; }));
     const std::string devnode = UsbfsTestbed::Devnode(m_lastAddress);
     const auto reused = std::ranges::find_if(
         m_departed, [&](const Plugged& departed) { return departed.place.devnode == devnode; });

@@ -1,6 +1,6 @@
 // The Linux USB stack as libusb meets it, mocked with umockdev, with the emulated bus's device
 // models behind it. Every device on the bus is a USB device of the testbed, in sysfs with its
-// node in /dev, on a port of its own (the same one again when it comes back); every plug,
+// node in /dev, in the port the bus plugged it into (hubs on the way included); every plug,
 // unplug and power cycle on the bus is what the kernel makes of it: a departure ends the
 // device's URBs (-ESHUTDOWN), refuses what follows (ENODEV) and is announced with "remove"
 // before the device goes, an arrival is announced with "add" under the next address. A bridge
@@ -76,7 +76,7 @@ private:
     // m_mutex is held by these.
     void Arrive(sim::DeviceId id);
     void Depart(sim::DeviceId id);
-    int PortOf(const sim::EmulatedDevice& model);
+    void AddHubsAbove(const std::vector<int>& ports);
     int NextAddress();
     const Plugged* Find(sim::DeviceId id) const;
 
@@ -90,7 +90,8 @@ private:
     // Nodes of devices that have left: a program may still hold their files open, and what it
     // asks there is answered (ENODEV) until the testbed goes.
     std::vector<Plugged> m_departed;
-    std::map<const sim::EmulatedDevice*, int> m_ports;
+    // The hubs that devices further down have needed, by their ports, with their addresses.
+    std::map<std::vector<int>, int> m_hubAddresses;
     int m_lastAddress = 1;  // the root hub's
 };
 

@@ -15,6 +15,26 @@ constexpr int kBus = 1;
 // with the hub interface and its status-change endpoint.
 constexpr std::string_view kRootHubDescriptors =
     "12010002090001406b1d020006050302010109021900010100e0000904000001090000000705810304000c";
+// A USB 2.0 hub in one of its ports, as the hubs of a test bench are: the same interface, a
+// maker's identity of its own.
+constexpr std::string_view kHubDescriptors =
+    "1201000209000140e305080600010001000109021900010100e0320904000001090000000705810301000c";
+
+// The kernel's name for the device in these ports, "1-4.2", and its place in sysfs, which
+// nests each device in the directory of the hub it hangs on.
+std::string SysfsPath(const std::vector<int>& ports) {
+    std::string name = std::to_string(kBus) + "-";
+    std::string path = kHubPath;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+        name += (k > 0 ? "." : "") + std::to_string(ports[k]);
+        path += "/" + name;
+    }
+    return path;
+}
+
+std::uint16_t Field(std::span<const std::uint8_t> descriptors, std::size_t offset) {
+    return static_cast<std::uint16_t>(descriptors[offset] | descriptors[offset + 1] << 8);
+}
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -89,14 +109,18 @@ UsbfsTestbed::~UsbfsTestbed() {
     g_object_unref(m_testbed);
 }
 
-DevicePlace UsbfsTestbed::AddDevice(int port, int address,
+DevicePlace UsbfsTestbed::AddDevice(const std::vector<int>& ports, int address,
                                     std::span<const std::uint8_t> descriptors) {
-    const auto field = [&](std::size_t offset) {
-        return static_cast<std::uint16_t>(descriptors[offset] | descriptors[offset + 1] << 8);
-    };
-    const std::string path =
-        std::string(kHubPath) + "/" + std::to_string(kBus) + "-" + std::to_string(port);
-    Add(m_testbed, DeviceRecord(path, address, field(8), field(10), field(12), Hex(descriptors)));
+    const std::string path = SysfsPath(ports);
+    Add(m_testbed, DeviceRecord(path, address, Field(descriptors, 8), Field(descriptors, 10),
+                                Field(descriptors, 12), Hex(descriptors)));
+    return {"/sys" + path, Devnode(address)};
+}
+
+DevicePlace UsbfsTestbed::AddHub(const std::vector<int>& ports, int address) {
+    const std::string path = SysfsPath(ports);
+    const std::string hex(kHubDescriptors);
+    Add(m_testbed, DeviceRecord(path, address, 0x05E3, 0x0608, 0x0100, hex));
     return {"/sys" + path, Devnode(address)};
 }
 

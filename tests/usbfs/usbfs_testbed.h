@@ -11,11 +11,12 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmor8::testing::usbfs {
 
 struct DevicePlace {
-    std::string sysfsPath;  // e.g. /sys/devices/velmor8-host/usb1/1-2
+    std::string sysfsPath;  // e.g. /sys/devices/velmor8-host/usb1/1-4/1-4.2
     std::string devnode;    // e.g. /dev/bus/usb/001/005
 };
 
@@ -32,9 +33,13 @@ public:
     UsbfsTestbed(const UsbfsTestbed&) = delete;
     UsbfsTestbed& operator=(const UsbfsTestbed&) = delete;
 
-    // A device on this port of the root hub with this address, its attributes taken from its
-    // descriptors: the device descriptor, then the configuration descriptor.
-    DevicePlace AddDevice(int port, int address, std::span<const std::uint8_t> descriptors);
+    // A device in these ports ({4, 2}: port 2 of the hub in the root hub's port 4, which the
+    // kernel calls 1-4.2) with this address, its attributes taken from its descriptors: the
+    // device descriptor, then the configuration descriptor.
+    DevicePlace AddDevice(const std::vector<int>& ports, int address,
+                          std::span<const std::uint8_t> descriptors);
+    // A hub in these ports, for devices further down.
+    DevicePlace AddHub(const std::vector<int>& ports, int address);
     // "add" or "remove", as the kernel announces a device.
     void Announce(const DevicePlace& place, const char* action);
     // Takes the device's directory and node away; an open node file stays usable.

@@ -64,7 +64,7 @@ GuideWorld::GuideWorld(std::filesystem::path startDirectory, std::filesystem::pa
     }
 
     m_window = std::make_unique<ui::CVelmor8Dlg>(ui::MainWindowContext{
-        m_state, m_messages, m_time, m_demo.Bus(), m_streams, m_startDirectory, m_documents});
+        m_state, m_messages, m_time, m_session, m_streams, m_startDirectory, m_documents});
     m_messages.SetOwner(m_window.get());
     m_window->Upgrade().SetFileChooser(m_firmwareFile);
     m_streams.SetJumperNote([this](core::NoteMode mode) {

@@ -14,6 +14,7 @@
 #include "core/time_source.h"
 #include "demo/demo_world.h"
 #include "platform/document_opener.h"
+#include "session/board_session.h"
 #include "stream/stream_state.h"
 #include "ui/emulated_board_window.h"
 #include "ui/firmware_upgrade.h"
@@ -81,6 +82,8 @@ private:
     ui::QtUserMessages m_messages;
     GivenFirmwareFile m_firmwareFile;
     demo::DemoWorld m_demo{demo::DemoBoard::VmdA};
+    // The one session on the board, as the application makes it.
+    session::BoardSession m_session{{m_demo.Bus(), m_state, m_time, m_messages}};
     // Declared after what they use, so they go first.
     std::unique_ptr<ui::CVelmor8Dlg> m_window;
     std::unique_ptr<ui::ToneGeneratorWindow> m_toneGenerator;
