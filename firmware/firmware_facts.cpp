@@ -53,7 +53,11 @@ FirmwareFacts ReadFirmwareFacts(std::span<const std::uint8_t> image) {
         const std::size_t length = word & kRecordLengthMask;
         const std::span<const std::uint8_t> bytes =
             image.subspan(at + kRecordHead, std::min(length, image.size() - at - kRecordHead));
-        for (auto it = std::ranges::search(bytes, kLanguageList).begin(); it != bytes.end();
+        // The iterator form, not std::ranges::search: clang 14, which builds the fuzz targets,
+        // cannot take a span's subrange with libstdc++ 12.
+        for (auto it = std::search(bytes.begin(), bytes.end(), kLanguageList.begin(),
+                                   kLanguageList.end());
+             it != bytes.end();
              it = std::search(it + 1, bytes.end(), kLanguageList.begin(), kLanguageList.end())) {
             const auto start = static_cast<std::size_t>(it - bytes.begin());
             if (std::optional<std::string> version = VersionInTable(bytes, start)) {

@@ -47,8 +47,13 @@ public:
 };
 
 void ExpectTruthfulConnectionLine(const fuzz::ControllerRig& rig, control::Controller& controller) {
-    fuzz::Expect(rig.view.Text(core::IDC_STATUS_LINE) ==
-                     link::ConnectionLineText(controller.IsConnected(), rig.state.ChipType),
+    // Without a board, a blank bridge that the last search met is named instead.
+    const bool blankBridge =
+        !controller.IsConnected() && controller.Session().LastSearch().blankBridgeSeen;
+    const std::string line =
+        blankBridge ? std::string(link::kBlankBridgeText)
+                    : link::ConnectionLineText(controller.IsConnected(), rig.state.ChipType);
+    fuzz::Expect(rig.view.Text(core::IDC_STATUS_LINE) == line,
                  "the connection line says what the controller knows");
     fuzz::Expect(!controller.BoardUsable() || controller.IsConnected(),
                  "a usable board is a connected one");
