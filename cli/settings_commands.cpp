@@ -124,8 +124,9 @@ Outcome RunSave(CommandContext& context) {
     record.LockAllState = equal;
     record.GroupLock.fill(equal);
 
-    if (!persist::WriteSettingsFile(path, record)) {
-        context.console.Tell("cannot write " + path);
+    std::string whyNot;
+    if (!persist::WriteSettingsFile(path, record, &whyNot)) {
+        context.console.Tell("cannot write " + path + ": " + whyNot);
         return Outcome{ExitStatus::Failed};
     }
     context.console.Say("saved the board's state in " + path);

@@ -2,6 +2,7 @@
 // holds afterwards (read from the trace and from the JSON document's "board", which the
 // tool reads back from the board), and what the board played (the capture files).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 
@@ -188,6 +189,9 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
     std::ofstream(files / "short.cfg", std::ios::binary) << std::string(35, '\0');
     std::ofstream(files / "wrong.iic", std::ios::binary) << std::string(16, '\xC0');
     std::ofstream(files / "big.iic", std::ios::binary) << '\xC2' << std::string(16384, '\0');
+    ASSERT_EQ(mkfifo((files / "fifo.cfg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("other.txt", files / "to-notes.cfg");
+    std::filesystem::create_symlink("missing-target.cfg", files / "dangling.cfg");
     const auto file = [&](const char* name) { return (files / name).string(); };
     struct Case {
         std::string board;
@@ -231,6 +235,11 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         {"vmd-a", {"load", file("other.txt")}, 1, "it is not a Velmor8 settings file"},
         {"vmd-a", {"load", file("short.cfg")}, 1, "exactly 36 bytes long"},
         {"vmd-a", {"save", file("other.txt")}, 1, "is not a Velmor8 settings file; it stays"},
+        // Never opened in a way that waits for a writer.
+        {"vmd-a", {"load", file("fifo.cfg")}, 1, "it is not a regular file"},
+        {"vmd-a", {"save", file("fifo.cfg")}, 1, "is not a Velmor8 settings file; it stays"},
+        {"vmd-a", {"save", file("to-notes.cfg")}, 1, "is not a Velmor8 settings file; it stays"},
+        {"vmd-a", {"save", file("dangling.cfg")}, 1, "it is a symbolic link to nothing"},
         {"vmd-a", {"firmware", file("missing.iic"), "--yes"}, 1, "cannot be opened"},
         {"vmd-a", {"firmware", file("wrong.iic"), "--yes"}, 1, "The file format is wrong."},
         {"vmd-a", {"firmware", file("big.iic"), "--yes"}, 1, "The file is too big"},
@@ -253,6 +262,10 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         }
     }
     EXPECT_EQ(ReadWhole(files / "other.txt"), "no settings");
+    EXPECT_TRUE(std::filesystem::is_fifo(files / "fifo.cfg"));
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "to-notes.cfg"));
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "dangling.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(files / "missing-target.cfg"));
 }
 
 // The frames of a capture up to where they stop matching the expected ones; each must match
@@ -453,6 +466,23 @@ TEST(Velmor8ctl, LoadPutsTheSettingsFilesImageOnTheBoardAndSaveWritesTheBoardsSt
     fresh.AdvancedMode = true;
     EXPECT_EQ(persist::ReadSettingsFile(folder / "setup.cfg").record, fresh);
     EXPECT_EQ(folder.DacWrites(), ConnectWrites("vmd-b"));
+
+    // Saved through a link, the file it names is replaced where it is, read-only as it was,
+    // and the link stays.
+    namespace fs = std::filesystem;
+    fs::create_directory(folder / "shared");
+    fs::remove(folder / "setup.cfg");
+    ASSERT_TRUE(persist::WriteSettingsFile(folder / "shared" / "setup.cfg", record));
+    fs::permissions(folder / "shared" / "setup.cfg", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink(fs::path("shared") / "setup.cfg", folder / "setup.cfg");
+    const ToolRun through = folder.Run(Demo("vmd-b", folder, {"save", "setup.cfg"}));
+    ASSERT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "setup.cfg"));
+    EXPECT_EQ(fs::status(folder / "shared" / "setup.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shared"), fs::directory_iterator()),
+              1);
+    EXPECT_EQ(persist::ReadSettingsFile(folder / "shared" / "setup.cfg").record, fresh);
 }
 
 TEST(Velmor8ctl, FirmwareProgramsEveryBridgeOfOursAfterTheQuestion) {
