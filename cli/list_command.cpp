@@ -1,5 +1,6 @@
 // list: every board and bridge attached, as the downloader lists them.
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "firmware/device_class.h"
 #include "link/usb_device.h"
 
@@ -54,10 +55,12 @@ Outcome RunList(CommandContext& context) {
             entry.Set("state", StateText(described.deviceClass));
             entry.Set("status", firmware::StatusText(described.deviceClass));
             entry.Set("version", described.version);
-            line = (described.name.empty() ? "" : described.name + "  ") +
+            // The device's own strings may hold anything; the JSON escapes them itself.
+            line = (described.name.empty() ? "" : PrintableText(described.name) + "  ") +
                    firmware::UsbIdText(described.vendorId) + ":" +
                    firmware::UsbIdText(described.productId) + "  " +
-                   StateText(described.deviceClass) + "  version " + described.version;
+                   StateText(described.deviceClass) + "  version " +
+                   PrintableText(described.version);
         } else {
             const link::OpenFailure& failure = device.LastOpenFailure();
             entry.Set("name", nullptr);

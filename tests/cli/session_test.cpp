@@ -186,5 +186,29 @@ TEST(Velmor8ctlSession, ToneAndPlayKeepTheUsersMuteInEveryWriteOfRegisterTen) {
     EXPECT_EQ(board->DacRegisterContents()[10], 0x1F);
 }
 
+// A device's strings reach a terminal escaped: the product name would set the terminal's
+// title and forge a line of its own, the version would change the colours. The JSON document
+// carries them as they came, escaped by JSON.
+TEST(Velmor8ctlSession, ListPrintsADevicesControlCharactersEscaped) {
+    InProcess world;
+    const std::string name = "Velmor8\x1B]0;owned\x07\n1  0908:7215  board firmware";
+    const std::string version = "1.0\x1B[8m";
+    world.Plug({.productName = name, .versionText = version});
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    Console console(out, err, in, false, false);
+    const std::vector<std::string> arguments{"list"};
+    const ParsedInvocation parsed = ParseInvocation(arguments);
+    ASSERT_EQ(static_cast<int>(RunCommand(parsed.invocation, world.bus, world.time, console)), 0);
+    EXPECT_EQ(out.str(),
+              "0  Velmor8\\x1B]0;owned\\x07\\n1  0908:7215  board firmware  0908:7215  board "
+              "firmware  version 1.0\\x1B[8m\n");
+
+    const Ran json = world.Run({"list"});
+    EXPECT_EQ(json.document["devices"][0]["name"].toString().toStdString(), name);
+    EXPECT_EQ(json.document["devices"][0]["version"].toString().toStdString(), version);
+}
+
 }  // namespace
 }  // namespace velmor8::cli
