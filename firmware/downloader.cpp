@@ -229,17 +229,22 @@ bool Downloader::EepromAnswersAfterErase(Control& control) {
     return !ReadsNoEeprom(control);
 }
 
-// The image's first byte tells the bridge at boot whether to load what follows. Until the
-// rest has been written and read back as written, the EEPROM starts with 0xFF in its place,
-// so a write cut short (a pulled cable, a crash) or one that does not read back leaves a
-// bridge that boots blank and can be programmed again, never a half-new or damaged image
-// that the bridge would run. The marker goes in last and is read back on its own; the
-// EEPROM ends with exactly the file's bytes.
+// The image's first byte tells the bridge at boot whether to load what follows. It becomes
+// 0xFF before anything else is written, in a write cycle of its own: the EEPROM writes a page
+// at a time, and a cut inside a cycle can leave any of the page's bytes old or new, so 0xFF
+// going in with the header bytes beside it could leave the old marker over a torn header.
+// Then the rest goes in and is read back; until it has read back as written the EEPROM starts
+// with 0xFF, so a write cut short (a pulled cable, a power cut, a crash) or one that does not
+// read back leaves a bridge that boots blank and can be programmed again, never a half-new or
+// damaged image that the bridge would run. The marker goes in last and is read back on its
+// own; the EEPROM ends with exactly the file's bytes.
 bool Downloader::WriteAndVerify(Control& control, int row) {
     std::vector<std::uint8_t> withoutMarker = m_file;
-    if (!withoutMarker.empty())
+    if (!withoutMarker.empty()) {
         withoutMarker[0] = kErased;
-    WriteEeprom(control, 0, withoutMarker);
+        WriteEeprom(control, 0, std::span(withoutMarker).first(1));
+        WriteEeprom(control, 1, std::span(withoutMarker).subspan(1));
+    }
     Progress(row, kProgressWritten);
     bool same = ReadEeprom(control, 0, m_readBack) == m_file.size() && m_readBack == withoutMarker;
     if (same && !m_file.empty()) {

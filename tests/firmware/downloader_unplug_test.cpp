@@ -274,6 +274,56 @@ TEST_P(CutInPiece, LeavesABridgeThatBootsBlank) {
 INSTANTIATE_TEST_SUITE_P(EveryPiece, CutInPiece,
                          ::testing::Range<std::size_t>(0, kFileLength / kLongestControlTransfer));
 
+// Power lost inside a write cycle of the EEPROM's first page, the one that holds the boot
+// marker and the header after it: the part programs a page's cells together, and a cut cycle
+// may leave each of them old or new. Whatever it left, the bridge comes up as its old image,
+// whole, or blank, never under the old marker with a torn header, and takes the file at the
+// next plug-in. The run's first two write cycles are the ones in that page: the marker's 0xFF
+// alone, then the rest of the page.
+TEST(PowerCutInTheFirstPage, LeavesTheOldImageWholeOrABridgeThatBootsBlank) {
+    const Bytes file = CurrentFirmwareImage(kFileLength);
+    struct Tear {
+        const char* what;
+        std::uint64_t written;  // bit k: byte k of the cycle took its new value
+    };
+    const Tear tears[] = {
+        {"nothing written", 0},
+        {"everything written", ~std::uint64_t{0}},
+        {"only the first byte", 1},
+        {"all but the first byte", ~std::uint64_t{1}},
+        {"every other byte", 0x5555'5555'5555'5555},
+        {"the other bytes", 0xAAAA'AAAA'AAAA'AAAA},
+    };
+    for (const int cycle : {1, 2}) {
+        for (const Tear& tear : tears) {
+            SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle) + ", " + tear.what);
+            DownloaderWorld world;
+            sim::BridgeOptions old = OldBoard();
+            old.powerCutInWriteCycle = sim::BridgeOptions::PowerCut{cycle, tear.written};
+            const auto bridge = world.PlugBridge(old);
+            const auto downloader = world.MakeDownloader(file);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+            const Bytes cells = bridge->EepromContent();
+            const bool oldWhole = StartsWith(cells, OldFirmwareImage());
+            EXPECT_TRUE(oldWhole || (cells[0] != 0xC2 && cells[0] != 0xC0))
+                << "the EEPROM starts with "
+                << ::testing::PrintToString(Bytes(cells.begin(), cells.begin() + 8));
+
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, oldWhole ? kOldStatus : kBlankStatus);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, kRunningStatus);
+        }
+    }
+}
+
 // A bridge taken away during the run ends the run before the next bridge, even while its
 // notification is still on its way: the bridges behind it have moved down an index, and going
 // on would program one of them and report it on its neighbour's row. The bridge under way is
