@@ -100,10 +100,16 @@ Outcome RunShow(CommandContext& context) {
     BoardSession session(context.usb, context.time, context.messages);
     if (auto failed = session.Open(context.console, false))
         return *failed;
-    for (const std::string& line : BoardReportLines(session.State()))
+    // What was read, and nothing made up: a script must tell a board that answered with
+    // offsets but has no DAC from one that answered nothing.
+    for (const std::string& line : BoardReportLines(session.State(), session.OffsetsRead()))
         context.console.Say(line);
     Outcome outcome;
-    outcome.fields.Set("board", BoardReportJson(session.State()));
+    if (!session.OffsetsRead()) {
+        context.console.Tell("the board did not answer when its channel offsets were read");
+        outcome.status = ExitStatus::Failed;
+    }
+    outcome.fields.Set("board", BoardReportJson(session.State(), session.OffsetsRead()));
     return outcome;
 }
 

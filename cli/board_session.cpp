@@ -51,18 +51,36 @@ BoardSession::~BoardSession() {
 }
 
 std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
+    const auto doesNotAnswer = [&] {
+        console.Tell(kBoardDoesNotAnswer);
+        return Outcome{ExitStatus::Failed};
+    };
     if (!m_connection.ConnectBoard()) {
+        if (m_connection.BoardDoesNotAnswer())
+            return doesNotAnswer();
         const link::SearchFindings& findings = m_connection.LastSearch();
         // A board this user may not open has been told of already, with what to do.
         if (findings.denied == 0 || findings.heldElsewhere > 0)
             console.Tell(NoBoardText(findings));
         return Outcome{ExitStatus::NoBoard};
     }
-    // What the window's probe timer does, for as long as a late DAC may take.
-    for (int waited = 0; Chip() == core::kChipUnknown && waited < kLateDacWaitMs;
-         waited += link::kDetectTimerPeriodMs) {
+    // What the window's probe timer does, for as long as a late DAC may take: the time that
+    // the probes themselves take counts too.
+    const std::int64_t start = m_time.NowMs();
+    while (Chip() == core::kChipUnknown && m_connection.IsConnected() && !m_device->Gone() &&
+           m_time.NowMs() - start < kLateDacWaitMs) {
         m_time.SleepMs(link::kDetectTimerPeriodMs);
         m_connection.OnDetectTimer();
+    }
+    if (m_connection.BoardDoesNotAnswer())
+        return doesNotAnswer();
+    if (m_device->Gone()) {
+        console.Tell("the board went away");
+        return Outcome{ExitStatus::Failed};
+    }
+    if (!m_connection.OffsetsRead() && dacRequired) {
+        console.Tell("the board did not answer when its channel offsets were read");
+        return Outcome{ExitStatus::Failed};
     }
     if (Chip() == core::kChipUnknown) {
         if (!dacRequired)
@@ -71,6 +89,8 @@ std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
         return Outcome{ExitStatus::Failed};
     }
     if (!ReadRegisters()) {
+        if (m_connection.BoardDoesNotAnswer())
+            return doesNotAnswer();
         console.Tell("the board did not answer when its registers were read");
         return Outcome{ExitStatus::Failed};
     }

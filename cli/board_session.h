@@ -19,6 +19,8 @@ namespace velmor8::cli {
 
 // A DAC that answers late is probed for this long before the board counts as without one.
 inline constexpr int kLateDacWaitMs = 2000;
+// A transfer went unanswered for the whole give-up time: the command ends there.
+inline constexpr const char* kBoardDoesNotAnswer = "the board does not answer";
 
 class BoardSession final : private link::DiscoveryHost {
 public:
@@ -28,8 +30,10 @@ public:
     BoardSession& operator=(const BoardSession&) = delete;
 
     // Connects and reads the registers. Nothing when the board is ready; otherwise the outcome
-    // to end the command with, its reason told. Without a DAC that answers, the board is
-    // ready only when dacRequired is false, and then without registers.
+    // to end the command with, its reason told. A board that does not answer (a transfer given
+    // up after its 10 s) ends the command at once. dacRequired false keeps what was read for a
+    // report: the board is ready then also without a DAC that answers (and without registers)
+    // and without its channel offsets (OffsetsRead).
     std::optional<Outcome> Open(Console& console, bool dacRequired = true);
     // Open, and then the checks that a stream can start: endpoints and bus speed, the user
     // told when not.
@@ -45,6 +49,7 @@ public:
 
     core::ControlState& State() { return m_state; }
     int Chip() const { return m_state.ChipType; }
+    bool OffsetsRead() const { return m_connection.OffsetsRead(); }
     link::BoardProtocol& Protocol() { return m_protocol; }
     link::CUsbDevice& Device() { return *m_device; }
 

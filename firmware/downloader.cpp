@@ -18,12 +18,10 @@ constexpr std::uint8_t kErased = 0xFF;
 constexpr std::size_t kNameCharacters = 16;
 
 // One vendor request on endpoint 0; the bytes it moved. A bridge that left one request
-// unanswered for the whole give-up time is asked nothing more: every further request would
-// hold the run for another give-up, minutes for one device, and the read-back fails anyway.
+// unanswered for the whole give-up time is asked nothing more (the layer sends nothing to a
+// device after a give-up), and the read-back then fails.
 long VendorRequest(Control& control, Control::Direction direction, std::uint8_t request,
                    std::uint16_t value, std::uint8_t* data, std::size_t length) {
-    if (control.GaveUp())
-        return 0;
     control.Target = Control::Recipient::Device;
     control.ReqType = Control::RequestType::Vendor;
     control.Dir = direction;

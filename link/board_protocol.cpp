@@ -24,20 +24,27 @@ BoardProtocol::BoardProtocol(core::ControlState& state, core::TimeSource& time,
                              core::UserMessages& messages)
     : m_state(state), m_time(time), m_messages(messages) {}
 
+void BoardProtocol::Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length) {
+    const bool gaveUpBefore = endpoint.DeviceGaveUp();
+    endpoint.Transfer(buffer, length);
+    if (!gaveUpBefore && endpoint.DeviceGaveUp() && m_onGiveUp)
+        m_onGiveUp();
+}
+
 long BoardProtocol::Send(const std::uint8_t* packet, long length) {
     if (!m_endpoints.command)
         return 0;
     // Transfer wants a writable buffer; the packet is copied so callers can pass constants.
     std::array<std::uint8_t, kPacketBuffer> buffer{};
     std::copy(packet, packet + length, buffer.begin());
-    m_endpoints.command->Transfer(buffer.data(), length);
+    Carry(*m_endpoints.command, buffer.data(), length);
     return length;
 }
 
 long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
     if (!m_endpoints.reply)
         return 0;
-    m_endpoints.reply->Transfer(buffer, length);
+    Carry(*m_endpoints.reply, buffer, length);
     return length;
 }
 
@@ -153,14 +160,14 @@ std::optional<std::vector<RegisterValue>> BoardProtocol::ExchangePairs(
     return answer;
 }
 
-void BoardProtocol::ReadChannelOffsets() {
+bool BoardProtocol::ReadChannelOffsets() {
     std::array<std::uint8_t, 18> request{};
     request[0] = 0x05;
     request[1] = kDacWrite;
     const long sent = Send(request.data(), static_cast<long>(request.size()));
     // A zeroed buffer: whatever a short reply leaves out reads as offset 0.
     std::array<std::uint8_t, kPacketBuffer> reply{};
-    ReadReply(reply.data(), sent);
+    const long received = ReadReply(reply.data(), sent);
     for (int k = 0; k < core::kChannelCount; ++k) {
         m_state.ChannelOffset[k] = static_cast<std::int8_t>(reply[3 + 2 * k]);
     }
@@ -168,6 +175,7 @@ void BoardProtocol::ReadChannelOffsets() {
         const std::array<std::uint8_t, 2> followUp{0x03, 0x01};
         Send(followUp.data(), static_cast<long>(followUp.size()));
     }
+    return received >= static_cast<long>(request.size());
 }
 
 void BoardProtocol::SetBoardSampleRate(int rateHz) {

@@ -4,6 +4,7 @@
 // message seam.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,11 @@ public:
     void SetEndpoints(const BoardEndpoints& endpoints) { m_endpoints = endpoints; }
     const BoardEndpoints& Endpoints() const { return m_endpoints; }
 
+    // Called, on the thread of the operation, once a transfer to the open board has had to be
+    // given up after its 10 s: the board is there but does not answer, and nothing more
+    // reaches it (CUsbEndpoint::Transfer). The operation under way then ends sending nothing.
+    void SetGiveUpHandler(std::function<void()> handler) { m_onGiveUp = std::move(handler); }
+
     // Registers 0 to 15 (0 to 16 on a VMD-B), then the echo check. Nothing without a board.
     void SendRegisterBlock();
     // One register through the "Write" and "Read" buttons; the answer's address and data,
@@ -69,8 +75,9 @@ public:
     // board is open or the reply does not answer every register asked.
     std::optional<std::vector<RegisterValue>> ReadRegisters(std::span<const int> indices);
     std::optional<std::vector<RegisterValue>> WriteRegisters(std::span<const RegisterValue> values);
-    // Fills ChannelOffset; offsets that a short reply does not cover become 0.
-    void ReadChannelOffsets();
+    // Fills ChannelOffset; offsets that a short reply does not cover become 0. True when the
+    // reply covered all eight.
+    bool ReadChannelOffsets();
     // Programs the clock generator, with the DACs muted around the change. The user's own
     // "Mute DAC's" choice is the same afterwards.
     void SetBoardSampleRate(int rateHz);
@@ -78,6 +85,8 @@ public:
 private:
     long Send(const std::uint8_t* packet, long length);
     long ReadReply(std::uint8_t* buffer, long length);
+    // Both run the endpoint's transfer through this, which tells the handler of a give-up.
+    void Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length);
     RegisterAccess AccessRegister(std::uint8_t command, int address, int data);
     std::optional<std::vector<RegisterValue>> ExchangePairs(std::uint8_t command,
                                                             std::span<const RegisterValue> pairs);
@@ -86,6 +95,7 @@ private:
     core::TimeSource& m_time;
     core::UserMessages& m_messages;
     BoardEndpoints m_endpoints;
+    std::function<void()> m_onGiveUp;
 };
 
 }  // namespace velmor8::link

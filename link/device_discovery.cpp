@@ -30,10 +30,18 @@ BoardConnection::BoardConnection(CUsbDevice& device, BoardProtocol& protocol,
       m_state(state),
       m_host(host),
       m_messages(messages),
-      m_probeAftermath(probeAftermath) {}
+      m_probeAftermath(probeAftermath) {
+    m_protocol.SetGiveUpHandler([this] { OnGiveUp(); });
+}
+
+BoardConnection::~BoardConnection() {
+    m_protocol.SetGiveUpHandler({});
+}
 
 bool BoardConnection::ConnectBoard() {
     m_connected = false;
+    m_doesNotAnswer = false;
+    m_offsetsRead = false;
     m_host.StopStreams();
     // The probe timer runs only while a connected board's DAC has not answered; a search
     // starts from a clean state so no stale tick probes the new board.
@@ -78,8 +86,10 @@ bool BoardConnection::ConnectBoard() {
     board.reply = m_device.InterruptInEndpoint();
     m_protocol.SetEndpoints(board);
 
-    m_protocol.ReadChannelOffsets();
-    m_state.ChipType = ProbeChip();
+    m_offsetsRead = m_protocol.ReadChannelOffsets();
+    m_state.ChipType = m_doesNotAnswer ? core::kChipUnknown : ProbeChip();
+    if (m_doesNotAnswer)
+        return false;
     if (m_state.ChipType == core::kChipUnknown)
         m_host.StartDetectTimer();
     // Still unconnected here, so this refresh sends nothing: the first block of a
@@ -101,6 +111,17 @@ void BoardConnection::WarnAboutDeniedDevices(int deniedCount) {
     m_deniedSeen = deniedCount;
 }
 
+void BoardConnection::OnGiveUp() {
+    const bool wasConnected = m_connected;
+    m_doesNotAnswer = true;
+    m_connected = false;
+    m_protocol.SetEndpoints({});
+    m_host.StopDetectTimer();
+    // A search under way finishes first, and its caller updates the controls then.
+    if (wasConnected)
+        m_host.UpdateConnectionControls();
+}
+
 void BoardConnection::ReconnectBoard() {
     m_host.StopStreams();
     Disconnect();
@@ -110,6 +131,7 @@ void BoardConnection::ReconnectBoard() {
 
 void BoardConnection::Disconnect() {
     m_connected = false;
+    m_doesNotAnswer = false;
     m_protocol.SetEndpoints({});
     m_device.Close();
 }

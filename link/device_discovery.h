@@ -18,6 +18,8 @@ inline constexpr int kDeviceNodesChanged = 7;
 inline constexpr int kDetectTimerPeriodMs = 200;
 
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
+// A board is there, but one of its transfers went unanswered for the whole give-up time.
+inline constexpr const char* kNotAnsweringText = "USB Device Not Answering";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
 
 // Text of the main window's connection line.
@@ -62,8 +64,13 @@ public:
     BoardConnection(CUsbDevice& device, BoardProtocol& protocol, core::ControlState& state,
                     DiscoveryHost& host, core::UserMessages& messages,
                     ProbeAftermath probeAftermath = ProbeAftermath::ProbeValues);
+    ~BoardConnection();
+    BoardConnection(const BoardConnection&) = delete;
+    BoardConnection& operator=(const BoardConnection&) = delete;
 
-    // Opens the first board with current firmware, in index order. True when one is open.
+    // Opens the first board with current firmware, in index order. True when one is open and
+    // answers: a board that leaves a transfer unanswered for the whole give-up time is sent
+    // nothing more and is not connected (BoardDoesNotAnswer), until it is connected again.
     bool ConnectBoard();
     // Stops any stream, closes the device, connects again and updates the controls.
     void ReconnectBoard();
@@ -77,13 +84,23 @@ public:
     void OnDetectTimer();
 
     bool IsConnected() const { return m_connected; }
+    // The board found by the last search gave a transfer up, then or since: it is open (so that
+    // its departure is seen) but sent nothing, and the controls show it as not answering.
+    bool BoardDoesNotAnswer() const { return m_doesNotAnswer; }
+    // The last search's board answered with all eight channel offsets.
+    bool OffsetsRead() const { return m_offsetsRead; }
     int RememberedDeviceCount() const { return m_rememberedCount; }
     const SearchFindings& LastSearch() const { return m_lastSearch; }
-    std::string ConnectionLine() const { return ConnectionLineText(m_connected, m_state.ChipType); }
+    std::string ConnectionLine() const {
+        return m_doesNotAnswer ? kNotAnsweringText
+                               : ConnectionLineText(m_connected, m_state.ChipType);
+    }
 
 private:
     void WarnAboutDeniedDevices(int deniedCount);
     int ProbeChip();
+    // The protocol's give-up: nothing more goes to the board, and the controls say so.
+    void OnGiveUp();
 
     CUsbDevice& m_device;
     BoardProtocol& m_protocol;
@@ -92,6 +109,8 @@ private:
     core::UserMessages& m_messages;
     const ProbeAftermath m_probeAftermath;
     bool m_connected = false;
+    bool m_doesNotAnswer = false;
+    bool m_offsetsRead = false;
     int m_rememberedCount = 0;
     // Our devices that could not be opened for lack of permission at the last search, so
     // that the user is told once per arrival, not at every search.

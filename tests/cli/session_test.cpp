@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <numeric>
 #include <sstream>
 
 #include "cli/board_session.h"
@@ -83,14 +84,105 @@ TEST(Velmor8ctlSession, WithoutADacShowTellsTheChipIsNoneAndNothingElseGoesOn) {
     EXPECT_EQ(show.status, 0);
     EXPECT_EQ(show.document["board"]["chip"].toString(), "none");
     EXPECT_TRUE(show.document["board"]["registers"].toArray().isEmpty());
-    // The window's probe timer, for two seconds of the test's clock and none of its own.
+    // The window's probe timer, for two seconds of the test's clock and none of its own. The
+    // probes' own waits count: fewer ticks than two seconds of them.
     const std::vector<int>& sleeps = world.time.Sleeps();
-    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs),
-              kLateDacWaitMs / link::kDetectTimerPeriodMs);
+    const auto ticks = std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs);
+    EXPECT_GE(std::accumulate(sleeps.begin(), sleeps.end(), 0), kLateDacWaitMs);
+    EXPECT_LT(ticks * link::kDetectTimerPeriodMs, kLateDacWaitMs);
+    EXPECT_GT(ticks, 0);
 
     const Ran set = world.Run({"set", "MuteAll=1"});
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(set.err.find("the board's DAC does not answer"), std::string::npos);
+}
+
+// A board that enumerates but leaves a transfer unanswered: the command ends after that one
+// give-up, not after one for each packet of the connection and each probe (46 of them, nearly
+// eight minutes, for show), and says why.
+TEST(Velmor8ctlSession, ABoardThatNeverAnswersEndsTheCommandAfterOneGiveUp) {
+    for (const std::uint8_t endpoint : {sim::kCommandEndpoint, sim::kReplyEndpoint}) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"show"}, std::vector<std::string>{"set", "MuteAll=1"}}) {
+            SCOPED_TRACE(command[0] + " " + std::to_string(endpoint));
+            InProcess world;
+            world.Plug();
+            const sim::DeviceId id = world.bus.Devices().front();
+            ASSERT_TRUE(world.bus.FreezeEndpoint(id, endpoint));
+            const Ran ran = world.Run(command);
+            EXPECT_EQ(ran.status, 1);
+            EXPECT_EQ(ran.err, "velmor8ctl: the board does not answer\n");
+            EXPECT_FALSE(ran.document.contains("board"));
+            EXPECT_EQ(world.bus.FrozenWaits(id),
+                      std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10'000)});
+            EXPECT_EQ(world.bus.Trace().Entries().size(),
+                      endpoint == sim::kCommandEndpoint ? 1u : 2u);
+        }
+    }
+}
+
+// show tells what it could not read and never prints made-up offsets: a board whose every
+// reply fails or never comes has answered nothing, which a script must be able to tell from a
+// board without a DAC (which answers with its offsets), and a board taken away meanwhile.
+TEST(Velmor8ctlSession, ShowReportsOnlyWhatWasRead) {
+    struct Case {
+        const char* what;
+        sim::BoardOptions options;
+        int status;
+        const char* chip;
+        bool offsets;
+        const char* message;  // empty: none
+    };
+    const Case cases[] = {
+        {"every read stalls",
+         {.replyHaltsAtRead = 1},
+         1,
+         "none",
+         false,
+         "the board did not answer when its channel offsets were read"},
+        {"no reply comes",
+         {.replyLengthLimit = 0},
+         1,
+         "none",
+         false,
+         "the board did not answer when its channel offsets were read"},
+        // The probe's short reply names the DAC, but no register can be read.
+        {"replies too short for the offsets",
+         {.replyLengthLimit = 8},
+         1,
+         nullptr,
+         false,
+         "the board did not answer when its registers were read"},
+        {"no DAC", {.dac = sim::DacKind::None}, 0, "none", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InProcess world;
+        world.Plug(c.options);
+        const Ran show = world.Run({"show"});
+        EXPECT_EQ(show.status, c.status) << show.err;
+        EXPECT_EQ(show.document.contains("board"), c.chip != nullptr);
+        if (c.chip) {
+            const QJsonObject board = show.document["board"].toObject();
+            EXPECT_EQ(board["chip"].toString(), c.chip);
+            EXPECT_EQ(board["channel_offsets"].isArray(), c.offsets);
+            EXPECT_EQ(board["channel_offsets"].isNull(), !c.offsets);
+        }
+        if (*c.message)
+            EXPECT_NE(show.err.find(c.message), std::string::npos) << show.err;
+        else
+            EXPECT_EQ(show.err, "");
+    }
+
+    // Taken away while the tool waits for a late DAC.
+    InProcess world;
+    world.Plug({.answerFromProbe = 100});
+    world.time.During(link::kDetectTimerPeriodMs, 2,
+                      [&] { world.bus.Unplug(world.bus.Devices().front()); });
+    const Ran gone = world.Run({"show"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("the board went away"), std::string::npos) << gone.err;
+    EXPECT_FALSE(gone.document.contains("board"));
 }
 
 TEST(Velmor8ctlSession, AnEchoThatDiffersIsAFailureNamingTheRegister) {
