@@ -80,7 +80,7 @@ std::string NearestVolumeSteps(int wanted, int channelOffset) {
 
 Outcome WithBoardReport(Console& console, BoardSession& session, Outcome outcome) {
     if (!session.ReadRegisters()) {
-        console.Tell("the board did not answer when its registers were read");
+        session.TellNoAnswer(console, "when its registers were read");
         outcome.status = ExitStatus::Failed;
         return outcome;
     }

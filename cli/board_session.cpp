@@ -50,14 +50,21 @@ BoardSession::~BoardSession() {
     m_connection.Disconnect();
 }
 
-std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
-    const auto doesNotAnswer = [&] {
+void BoardSession::TellNoAnswer(Console& console, const std::string& when) {
+    if (m_connection.BoardDoesNotAnswer())
         console.Tell(kBoardDoesNotAnswer);
-        return Outcome{ExitStatus::Failed};
-    };
+    else if (m_device->Gone())
+        console.Tell("the board went away");
+    else
+        console.Tell("the board did not answer " + when);
+}
+
+std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
     if (!m_connection.ConnectBoard()) {
-        if (m_connection.BoardDoesNotAnswer())
-            return doesNotAnswer();
+        if (m_connection.BoardDoesNotAnswer()) {
+            console.Tell(kBoardDoesNotAnswer);
+            return Outcome{ExitStatus::Failed};
+        }
         const link::SearchFindings& findings = m_connection.LastSearch();
         // A board this user may not open has been told of already, with what to do.
         if (findings.denied == 0 || findings.heldElsewhere > 0)
@@ -72,14 +79,16 @@ std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
         m_time.SleepMs(link::kDetectTimerPeriodMs);
         m_connection.OnDetectTimer();
     }
-    if (m_connection.BoardDoesNotAnswer())
-        return doesNotAnswer();
-    if (m_device->Gone()) {
-        console.Tell("the board went away");
+    if (m_connection.BoardDoesNotAnswer() || m_device->Gone() ||
+        (!m_connection.OffsetsRead() && dacRequired)) {
+        TellNoAnswer(console, "when its channel offsets were read");
         return Outcome{ExitStatus::Failed};
     }
-    if (!m_connection.OffsetsRead() && dacRequired) {
-        console.Tell("the board did not answer when its channel offsets were read");
+    // The tool changes nothing it was not asked to: the probe's values must not stay.
+    if (m_protocol.ProbeLeftItsValues()) {
+        console.Tell(
+            "the board did not take back the values of the chip probe: register 9 may hold "
+            "0xAA and register 16 0x55");
         return Outcome{ExitStatus::Failed};
     }
     if (Chip() == core::kChipUnknown) {
@@ -89,9 +98,7 @@ std::optional<Outcome> BoardSession::Open(Console& console, bool dacRequired) {
         return Outcome{ExitStatus::Failed};
     }
     if (!ReadRegisters()) {
-        if (m_connection.BoardDoesNotAnswer())
-            return doesNotAnswer();
-        console.Tell("the board did not answer when its registers were read");
+        TellNoAnswer(console, "when its registers were read");
         return Outcome{ExitStatus::Failed};
     }
     return std::nullopt;
@@ -121,7 +128,7 @@ bool BoardSession::WriteRegisters(Console& console,
                                   const std::vector<link::RegisterValue>& values) {
     const auto answer = m_protocol.WriteRegisters(values);
     if (!answer) {
-        console.Tell("the board did not answer the register write");
+        TellNoAnswer(console, "the register write");
         return false;
     }
     bool same = true;

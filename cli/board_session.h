@@ -42,6 +42,9 @@ public:
     // Every register the chip has, read from the board into the image; false when the board
     // did not answer for all of them.
     bool ReadRegisters();
+    // Why the board did not answer when it was asked this ("when its registers were read"):
+    // it does not answer at all since a give-up, it went away, or it did not answer then.
+    void TellNoAnswer(Console& console, const std::string& when);
     // Writes these registers in one packet and takes what the board answers into the image.
     // False, with the user told, when the board did not answer or holds other values than
     // those written.

@@ -24,6 +24,12 @@ BoardProtocol::BoardProtocol(core::ControlState& state, core::TimeSource& time,
                              core::UserMessages& messages)
     : m_state(state), m_time(time), m_messages(messages) {}
 
+void BoardProtocol::SetEndpoints(const BoardEndpoints& endpoints) {
+    m_endpoints = endpoints;
+    m_beforeProbe.reset();
+    m_probeLeftItsValues = false;
+}
+
 void BoardProtocol::Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length) {
     const bool gaveUpBefore = endpoint.DeviceGaveUp();
     endpoint.Transfer(buffer, length);
@@ -93,29 +99,38 @@ void BoardProtocol::WriteRegisterNoReply(int index, int value) {
     Send(request.data(), static_cast<long>(request.size()));
 }
 
-int BoardProtocol::IdentifyChip() {
+BoardProtocol::ProbeAnswer BoardProtocol::Probe() {
     // 0xAA to register 9 and 0x55 to register 16: only a VMD-B has register 16 to echo.
     const std::array<std::uint8_t, 6> probe{6, kDacWrite, 0x09, 0xAA, 0x10, 0x55};
     const long sent = Send(probe.data(), static_cast<long>(probe.size()));
     std::array<std::uint8_t, 8> reply{};
-    ReadReply(reply.data(), sent);
-    if (reply[2] != 0x09 || reply[3] != 0xAA)
-        return core::kChipUnknown;
-    return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+    const long received = ReadReply(reply.data(), sent);
+    ProbeAnswer answer;
+    answer.answered = received >= static_cast<long>(probe.size());
+    if (reply[2] == 0x09 && reply[3] == 0xAA)
+        answer.chip = reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+    return answer;
+}
+
+int BoardProtocol::IdentifyChip() {
+    return Probe().chip;
 }
 
 int BoardProtocol::IdentifyChipKeepingRegisters() {
-    const auto before = ReadRegisters(kProbedRegisters);
-    const int chip = IdentifyChip();
-    // A chip that stayed silent took none of the probe's writes; one that did not answer the
-    // read gave nothing to write back.
-    if (chip == core::kChipUnknown || !before)
-        return chip;
-    std::vector<RegisterValue> restore{(*before)[0]};
-    if (chip == core::kChipVmdB)
-        restore.push_back((*before)[1]);
-    WriteRegisters(restore);
-    return chip;
+    if (!m_beforeProbe)
+        m_beforeProbe = ReadRegisters(kProbedRegisters);
+    if (!m_beforeProbe)
+        return core::kChipUnknown;
+    const ProbeAnswer probe = Probe();
+    // A chip that answered without the probe's values took none of them (there is none, or it
+    // is not awake yet). Register 16 goes back wherever the chip may have it.
+    if (probe.chip == core::kChipUnknown && probe.answered)
+        return probe.chip;
+    std::vector<RegisterValue> restore{(*m_beforeProbe)[0]};
+    if (probe.chip != core::kChipVmdA)
+        restore.push_back((*m_beforeProbe)[1]);
+    m_probeLeftItsValues = !WriteRegisters(restore);
+    return probe.chip;
 }
 
 std::optional<std::vector<RegisterValue>> BoardProtocol::ReadRegisters(

@@ -50,7 +50,8 @@ class BoardProtocol {
 public:
     BoardProtocol(core::ControlState& state, core::TimeSource& time, core::UserMessages& messages);
 
-    void SetEndpoints(const BoardEndpoints& endpoints) { m_endpoints = endpoints; }
+    // The open board's endpoints; what the probe kept of the last board goes with them.
+    void SetEndpoints(const BoardEndpoints& endpoints);
     const BoardEndpoints& Endpoints() const { return m_endpoints; }
 
     // Called, on the thread of the operation, once a transfer to the open board has had to be
@@ -68,8 +69,14 @@ public:
     // Which DAC answers the probe: kChipUnknown, kChipVmdA or kChipVmdB.
     int IdentifyChip();
     // The same probe, with registers 9 and 16 read before it and written back after it, so
-    // that the DAC holds what it held before.
+    // that the DAC holds what it held before. They are read once per board, since a probe
+    // whose answer was lost may have written them already; without them no probe is made.
+    // They are written back after every probe that may have reached the DAC: one it answered,
+    // and one whose answer did not come.
     int IdentifyChipKeepingRegisters();
+    // True when the last such probe's writes could not be taken back: the DAC may hold 0xAA
+    // in register 9 and 0x55 in register 16.
+    bool ProbeLeftItsValues() const { return m_probeLeftItsValues; }
     // One packet with these registers (at most 17) for the DAC, read or written, and its
     // reply: the value each register holds afterwards, in the order asked. Nothing when no
     // board is open or the reply does not answer every register asked.
@@ -88,6 +95,12 @@ private:
     // Both run the endpoint's transfer through this, which tells the handler of a give-up.
     void Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length);
     RegisterAccess AccessRegister(std::uint8_t command, int address, int data);
+    // The chip probe: the chip, and whether a whole answer came.
+    struct ProbeAnswer {
+        int chip = core::kChipUnknown;
+        bool answered = false;
+    };
+    ProbeAnswer Probe();
     std::optional<std::vector<RegisterValue>> ExchangePairs(std::uint8_t command,
                                                             std::span<const RegisterValue> pairs);
 
@@ -96,6 +109,9 @@ private:
     core::UserMessages& m_messages;
     BoardEndpoints m_endpoints;
     std::function<void()> m_onGiveUp;
+    // Registers 9 and 16 of the open board as they were before its first probe.
+    std::optional<std::vector<RegisterValue>> m_beforeProbe;
+    bool m_probeLeftItsValues = false;
 };
 
 }  // namespace velmor8::link

@@ -115,7 +115,8 @@ void BoardConnection::OnGiveUp() {
     const bool wasConnected = m_connected;
     m_doesNotAnswer = true;
     m_connected = false;
-    m_protocol.SetEndpoints({});
+    // The endpoints stay, for whatever is under way with them (a stream starting, say): the
+    // layer refuses their transfers now, so they reach nothing.
     m_host.StopDetectTimer();
     // A search under way finishes first, and its caller updates the controls then.
     if (wasConnected)

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <numeric>
 #include <sstream>
 
 #include "cli/board_session.h"
@@ -84,13 +83,17 @@ TEST(Velmor8ctlSession, WithoutADacShowTellsTheChipIsNoneAndNothingElseGoesOn) {
     EXPECT_EQ(show.status, 0);
     EXPECT_EQ(show.document["board"]["chip"].toString(), "none");
     EXPECT_TRUE(show.document["board"]["registers"].toArray().isEmpty());
-    // The window's probe timer, for two seconds of the test's clock and none of its own. The
-    // probes' own waits count: fewer ticks than two seconds of them.
+    // The window's probe timer, for two seconds of the test's clock and none of its own.
     const std::vector<int>& sleeps = world.time.Sleeps();
-    const auto ticks = std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs);
-    EXPECT_GE(std::accumulate(sleeps.begin(), sleeps.end(), 0), kLateDacWaitMs);
-    EXPECT_LT(ticks * link::kDetectTimerPeriodMs, kLateDacWaitMs);
-    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs),
+              kLateDacWaitMs / link::kDetectTimerPeriodMs);
+    // The two seconds are the time that passes, not a count of ticks: with a second lost in
+    // the first (a probe that takes that long), half of the ticks are left.
+    world.time.ClearSleeps();
+    world.time.During(link::kDetectTimerPeriodMs, 1, [&] { world.time.SleepMs(1000); });
+    EXPECT_EQ(world.Run({"show"}).status, 0);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs),
+              (kLateDacWaitMs - 1000) / link::kDetectTimerPeriodMs);
 
     const Ran set = world.Run({"set", "MuteAll=1"});
     EXPECT_EQ(set.status, 1);

@@ -30,24 +30,9 @@ const char* const kBlankStatus = "Blank";
 const char* const kOldStatus = "Old velmor8";
 const char* const kRunningStatus = "Running velmor8";
 
-// What an old board holds before its upgrade.
-Bytes OldFirmwareImage() {
-    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7211);
-    image.resize(2000);
-    for (std::size_t i = 8; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 17 + 3);
-    return image;
-}
-
-sim::BridgeOptions OldBoard() {
-    sim::BridgeOptions options;
-    options.eepromContent = OldFirmwareImage();
-    return options;
-}
-
-bool StartsWith(const Bytes& cells, const Bytes& image) {
-    return cells.size() >= image.size() && std::equal(image.begin(), image.end(), cells.begin());
-}
+using testing::OldBoard;
+using testing::OldFirmwareImage;
+using testing::StartsWith;
 
 // A transfer that the layer had to give up on ends cancelled, after its ten seconds; one to
 // a bridge that has gone must end at once instead.

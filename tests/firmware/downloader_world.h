@@ -3,6 +3,7 @@
 // thread's reports in order while the thread waits, as the dialog does.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +30,25 @@ inline Bytes CurrentFirmwareImage(std::size_t length = 3000) {
     for (std::size_t i = 8; i < length; ++i)
         image[i] = static_cast<std::uint8_t>(i * 31 + 7);
     return image;
+}
+
+// What an old board holds before its upgrade.
+inline Bytes OldFirmwareImage() {
+    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7211);
+    image.resize(2000);
+    for (std::size_t i = 8; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 17 + 3);
+    return image;
+}
+
+inline sim::BridgeOptions OldBoard() {
+    sim::BridgeOptions options;
+    options.eepromContent = OldFirmwareImage();
+    return options;
+}
+
+inline bool StartsWith(const Bytes& cells, const Bytes& image) {
+    return cells.size() >= image.size() && std::equal(image.begin(), image.end(), cells.begin());
 }
 
 // Reports go into a queue; the test's thread, standing for the user-interface thread, hands

@@ -27,6 +27,7 @@ MockedUsbfs::MockedUsbfs(sim::EmulatedBus& bus, UsbfsOptions options)
 }
 
 MockedUsbfs::~MockedUsbfs() {
+    WaitForDepartures();
     m_bus.SetDeviceChangeCallback({});
     std::lock_guard lock(m_mutex);
     for (auto& [id, plugged] : m_plugged)
@@ -63,7 +64,7 @@ void MockedUsbfs::Arrive(sim::DeviceId id) {
         sim::BuildConfigurationDescriptor(attachment->Endpoints());
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
 
-    NodeOptions node{m_options.capabilities, std::nullopt};
+    NodeOptions node{m_options.capabilities, std::nullopt, m_faults, [this, id] { LeaveSoon(id); }};
     for (const KernelDriverBinding& binding : m_options.kernelDrivers) {
         if (binding.vendorId == Field(device, 8) && binding.productId == Field(device, 10))
             node.kernelDriver = binding.driver;
@@ -95,6 +96,21 @@ void MockedUsbfs::Depart(sim::DeviceId id) {
     m_testbed.Announce(plugged.place, "remove");
     m_testbed.RemoveDevice(plugged.place);
     m_departed.push_back(std::move(plugged));
+}
+
+void MockedUsbfs::LeaveSoon(sim::DeviceId id) {
+    std::lock_guard lock(m_departuresMutex);
+    m_departures.emplace_back([this, id] { m_bus.Unplug(id); });
+}
+
+void MockedUsbfs::WaitForDepartures() {
+    std::vector<std::thread> departures;
+    {
+        std::lock_guard lock(m_departuresMutex);
+        departures.swap(m_departures);
+    }
+    for (std::thread& departure : departures)
+        departure.join();
 }
 
 int MockedUsbfs::PortOf(const sim::EmulatedDevice& model) {

@@ -18,9 +18,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/emulated_bus.h"
+#include "tests/usbfs/urb_faults.h"
 #include "tests/usbfs/usbfs_node.h"
 #include "tests/usbfs/usbfs_testbed.h"
 
@@ -62,6 +64,11 @@ public:
     // How often its node has been opened.
     int OpensOf(sim::DeviceId id) const;
 
+    // The URB faults of every node, now and later.
+    UrbFaults& Faults() { return *m_faults; }
+    // Waits until the devices that a DeviceGone fault sent away have left the bus.
+    void WaitForDepartures();
+
     const UsbfsTestbed& Testbed() const { return m_testbed; }
 
 private:
@@ -80,9 +87,16 @@ private:
     int NextAddress();
     const Plugged* Find(sim::DeviceId id) const;
 
+    // Unplugs the device from a thread of its own: a node asks for it on umockdev's worker
+    // thread, which the unplug's removal needs free.
+    void LeaveSoon(sim::DeviceId id);
+
     sim::EmulatedBus& m_bus;
     const UsbfsOptions m_options;
     UsbfsTestbed m_testbed;
+    const std::shared_ptr<UrbFaults> m_faults = std::make_shared<UrbFaults>();
+    std::mutex m_departuresMutex;
+    std::vector<std::thread> m_departures;
 
     // Guards everything below.
     mutable std::mutex m_mutex;
