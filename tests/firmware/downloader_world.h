@@ -117,6 +117,7 @@ struct DownloaderWorld {
         auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
         ids.push_back(bus.Plug(bridge));
         bridges.push_back(bridge);
+        Settle();
         return bridge;
     }
     static sim::BridgeOptions Booting(std::uint16_t vendorId, std::uint16_t productId) {
@@ -126,7 +127,7 @@ struct DownloaderWorld {
     }
     std::unique_ptr<firmware::Downloader> MakeDownloader(Bytes file) {
         auto downloader = std::make_unique<firmware::Downloader>(
-            bus, firmware::FirmwareFile{std::move(file)}, pump);
+            backend ? *backend : bus, firmware::FirmwareFile{std::move(file)}, pump);
         downloader->FillList();
         return downloader;
     }
@@ -151,14 +152,25 @@ struct DownloaderWorld {
             bus.Unplug(ids[bridge]);
             ids[bridge] = 0;
         }
+        Settle();
     }
     // A bridge that was unplugged goes back in, listed last.
     void PlugAgain(std::size_t bridge) {
         if (ids[bridge] == 0)
             ids[bridge] = bus.Plug(bridges[bridge]);
+        Settle();
+    }
+    // Returns once the program's way to the bus sees every change made to it so far.
+    void Settle() {
+        if (settle)
+            settle();
     }
 
     sim::EmulatedBus bus;
+    // The program's way to the bus, the bus itself unless a test gives another (libusb over
+    // a mocked usbfs that carries the bus), and what makes that one see the bus's changes.
+    link::UsbBackend* backend = nullptr;
+    std::function<void()> settle;
     ReportPump pump;
     std::vector<sim::DeviceId> ids;
     std::vector<std::shared_ptr<sim::Fx2Bridge>> bridges;

@@ -65,10 +65,10 @@ bool WholeSweep() {
 }
 
 // The URBs of a flow that the suite fails, counted from 1.
-std::vector<int> UrbsToFail(int count, bool longFlow) {
+std::vector<int> UrbsToFail(int count, bool streamFlow) {
     std::vector<int> urbs;
     for (int nth = 1; nth <= count; ++nth) {
-        if (!longFlow || WholeSweep() ||
+        if (!streamFlow || WholeSweep() ||
             (nth <= kAlwaysFailedUrbs && (nth - 1) % kFirstUrbStep == 0) ||
             nth == std::min(count, kStreamUrbs)) {
             urbs.push_back(nth);
@@ -134,7 +134,7 @@ struct Run {
 using Flow = std::function<Run(UrbFault fault, int nth)>;
 
 // Counts the flow's URBs, fails them in turn and prints what came of it.
-void Sweep(const char* name, bool longFlow, const Flow& flow) {
+void Sweep(const char* name, bool streamFlow, const Flow& flow) {
     Run clean;
     {
         const HangWatch watch(std::string(name) + " without a fault");
@@ -148,7 +148,7 @@ void Sweep(const char* name, bool longFlow, const Flow& flow) {
     int runs = 0;
     // A stream's later URBs come as its timing has them, so a run may end before its nth.
     int missed = 0;
-    for (const int nth : UrbsToFail(clean.urbs, longFlow)) {
+    for (const int nth : UrbsToFail(clean.urbs, streamFlow)) {
         for (const UrbFault fault : kEveryUrbFault) {
             const std::string label =
                 std::string(name) + ", URB " + std::to_string(nth) + ": " + UrbFaultName(fault);
@@ -159,7 +159,7 @@ void Sweep(const char* name, bool longFlow, const Flow& flow) {
             EXPECT_LE(GiveUps() - before, 1);
             ++runs;
             if (!run.struck) {
-                EXPECT_TRUE(longFlow && nth > kStreamUrbs) << "the run ended before its URB";
+                EXPECT_TRUE(streamFlow && nth > kStreamUrbs) << "the run ended before its URB";
                 ++missed;
                 continue;
             }

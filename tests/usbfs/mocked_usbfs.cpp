@@ -85,6 +85,7 @@ void MockedUsbfs::Arrive(sim::DeviceId id) {
     if (attachment->Device()->AccessDenied())
         std::filesystem::permissions(file, std::filesystem::perms::none);
     m_testbed.Announce(plugged.place, "add");
+    ++m_announced;
     m_plugged.emplace(id, std::move(plugged));
 }
 
@@ -94,6 +95,7 @@ void MockedUsbfs::Depart(sim::DeviceId id) {
     m_plugged.erase(found);
     plugged.node->Disconnect();
     m_testbed.Announce(plugged.place, "remove");
+    ++m_announced;
     m_testbed.RemoveDevice(plugged.place);
     m_departed.push_back(std::move(plugged));
 }

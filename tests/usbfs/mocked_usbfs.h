@@ -11,6 +11,7 @@
 
 #include <linux/usbdevice_fs.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,8 @@ public:
 
     // The URB faults of every node, now and later.
     UrbFaults& Faults() { return *m_faults; }
+    // The arrivals and departures announced so far, each with one uevent.
+    int Announced() const { return m_announced.load(); }
     // Waits until the devices that a DeviceGone fault sent away have left the bus.
     void WaitForDepartures();
 
@@ -95,6 +98,7 @@ private:
     const UsbfsOptions m_options;
     UsbfsTestbed m_testbed;
     const std::shared_ptr<UrbFaults> m_faults = std::make_shared<UrbFaults>();
+    std::atomic<int> m_announced = 0;
     std::mutex m_departuresMutex;
     std::vector<std::thread> m_departures;
 
