@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include "tests/support/late_fifo_writer.h"
 
 namespace velmor8::persist {
 namespace {
@@ -273,20 +274,14 @@ TEST_F(ConfigFileTest, ALinkIsWrittenThroughOnlyToASettingsFile) {
 TEST_F(ConfigFileTest, AFifoIsNoSettingsFileAndIsLeftAlone) {
     const fs::path fifo = dir_ / kConfigFileName;
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done = false;
-    // Would end a read that waited, two seconds late.
-    std::thread writer([&] {
-        for (int waited = 0; waited < 2000 && !done; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done)
-            std::ofstream{fifo};
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(LoadConfiguration(dir_).has_value());
-    const SettingsFile named = ReadSettingsFile(fifo);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    done = true;
-    writer.join();
+    SettingsFile named;
+    {
+        const testing::LateFifoWriter writer(fifo);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadConfiguration(dir_).has_value());
+        named = ReadSettingsFile(fifo);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
     EXPECT_EQ(named.verdict, SettingsFile::Verdict::CannotOpen);
     EXPECT_EQ(named.reason, "it is not a regular file");
 

@@ -9,15 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <thread>
 
 #include "tests/sim/scratch_directory.h"
+#include "tests/support/late_fifo_writer.h"
 
 namespace velmor8::platform {
 namespace {
@@ -169,24 +168,15 @@ TEST(ReadRegularFile, ReadsUpToTheLimitAndOnlyARegularFile) {
     EXPECT_EQ(ReadRegularFile(scratch.Path(), 10).outcome, FileRead::Outcome::NotRegular);
 }
 
-// Opening a FIFO for reading waits for a writer. A writer turns up after two seconds here, so
-// a read that waited would end then; it must not wait at all.
+// Opening a FIFO for reading waits for a writer: the read must not wait at all.
 TEST(ReadRegularFile, AFifoIsNotReadAndNothingWaits) {
     sim::testing::ScratchDirectory scratch;
     const fs::path fifo = scratch.Path() / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> read = false;
-    std::thread writer([&] {
-        for (int waited = 0; waited < 2000 && !read; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!read)
-            std::ofstream{fifo};
-    });
+    const testing::LateFifoWriter writer(fifo);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadRegularFile(fifo, 36).outcome, FileRead::Outcome::NotRegular);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    read = true;
-    writer.join();
 }
 
 }  // namespace
