@@ -15,6 +15,8 @@
 #include "core/program_names.h"
 #include "sim/board_firmware.h"
 #include "sim/emulated_bus.h"
+#include "sim/hostile_device.h"
+#include "sim/usb_descriptors.h"
 #include "tests/platform/named_processes.h"
 #include "tests/sim/scratch_directory.h"
 #include "tests/stream/test_wav_files.h"
@@ -175,6 +177,20 @@ TEST(Velmor8ctlSession, ShowReportsOnlyWhatWasRead) {
             EXPECT_NE(show.err.find(c.message), std::string::npos) << show.err;
         else
             EXPECT_EQ(show.err, "");
+    }
+
+    // A board that lists no endpoints: nothing can be asked of it, and nothing is made up.
+    {
+        InProcess empty;
+        sim::HostileScript script;
+        script.descriptor = sim::BuildDeviceDescriptor({.vendorId = 0x0908, .productId = 0x7215});
+        empty.bus.Plug(std::make_shared<sim::HostileDevice>(script));
+        const Ran show = empty.Run({"show"});
+        EXPECT_EQ(show.status, 1);
+        EXPECT_TRUE(show.document["board"]["channel_offsets"].isNull());
+        EXPECT_NE(show.err.find("the board did not answer when its channel offsets were read"),
+                  std::string::npos)
+            << show.err;
     }
 
     // Taken away while the tool waits for a late DAC.
