@@ -1,13 +1,16 @@
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +20,11 @@ namespace {
 // Names tried before giving up on finding a free one, which only a folder full of our own
 // leftovers (or someone racing us on purpose) could exhaust.
 constexpr int kNameAttempts = 64;
+// A temporary of ours this old is no write under way (one takes milliseconds) but what a
+// killed one left.
+constexpr auto kLeftoverAge = std::chrono::minutes(1);
+constexpr std::size_t kRandomDigits = 8;
+constexpr const char* kTemporarySuffix = ".new";
 
 class Descriptor {
 public:
@@ -48,9 +56,45 @@ std::string ErrorText(int error) {
 // random part, so that a leftover of a killed write never stands in the way of the next.
 std::string TemporaryName(const std::string& fileName) {
     static thread_local std::mt19937 random{std::random_device{}()};
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return "." + fileName + "." + suffix + ".new";
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+    return "." + fileName + "." + digits + kTemporarySuffix;
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& fileName) {
+    const std::string prefix = "." + fileName + ".";
+    const std::string_view suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kRandomDigits + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return false;
+    const std::string_view digits(name.data() + prefix.size(), kRandomDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Takes away what writes killed between naming their temporary and renaming it left: whole
+// copies under names of ours, old enough that no write is still under way with them.
+void RemoveLeftovers(int folder, const std::string& fileName) {
+    const int listing = dup(folder);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (!entries) {
+        close(listing);
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        struct stat status {};
+        if (!IsTemporaryName(name, fileName) ||
+            fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        const auto modified = std::chrono::system_clock::from_time_t(status.st_mtime);
+        if (now - modified > kLeftoverAge)
+            unlinkat(folder, name.c_str(), 0);
+    }
+    closedir(entries);
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -143,6 +187,7 @@ std::optional<std::string> WriteThrough(int folder, const std::string& fileName,
         return fail("it cannot be replaced");
     // The rename itself reaches the disk with the folder.
     fsync(folder);
+    RemoveLeftovers(folder, fileName);
     return std::string{};
 }
 

@@ -3,9 +3,10 @@
 // file in one step: the new content goes into a temporary file of our own beside it, created
 // so that nothing planted there (a symbolic link, a file of the same name) is ever opened or
 // followed, and is renamed over the file only once it is complete and on disk. A failed write
-// leaves no temporary behind; a killed one leaves none where the system can make the temporary
-// without a name (Linux, on most file systems), and elsewhere one under a name of its own that
-// no later write trips over.
+// leaves no temporary behind. A killed one leaves none where the system can make the temporary
+// without a name (Linux, on most file systems) unless it dies between naming it and renaming
+// it, and elsewhere one under a name of its own: no later write trips over it, and a later
+// write takes it away once it is a minute old.
 #pragma once
 
 #include <cstddef>

@@ -22,6 +22,7 @@ namespace velmor8::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kOld(36, 0x11);
@@ -123,6 +124,26 @@ TEST_P(WholeFile, WhatIsPlantedBesideTheFileIsLeftAlone) {
                   (std::set<std::string>{"settings.cfg", "settings.cfg.new", "victim"}));
         fs::remove(planted);
     }
+}
+
+// What a write killed between naming its temporary and renaming it left, a whole copy under a
+// name of ours, goes at a later write once it is a minute old; one younger may belong to a
+// write under way, and nothing of anyone else's is touched.
+TEST_P(WholeFile, ALaterWriteTakesAwayWhatAKilledOneLeft) {
+    const std::set<std::string> kept{".settings.cfg.0123abcd.new", ".settings.cfg.xyz.new",
+                                     ".settings.cfg.0123abcd.old", ".other.cfg.0123abcd.new"};
+    for (const std::string& name : kept)
+        Write(scratch.Path() / name, kOld);
+    const fs::path stale = scratch.Path() / ".settings.cfg.89abcdef.new";
+    Write(stale, kOld);
+    for (const std::string& name :
+         {std::string(".settings.cfg.xyz.new"), stale.filename().string()})
+        fs::last_write_time(scratch.Path() / name, fs::file_time_type::clock::now() - 2min);
+
+    EXPECT_EQ(ReplaceFile(file, kNew, GetParam()), "");
+    std::set<std::string> left = kept;
+    left.insert("settings.cfg");
+    EXPECT_EQ(Names(scratch.Path()), left);
 }
 
 // A write that fails half-way (here the file-size limit stops it after 10 bytes, which works
