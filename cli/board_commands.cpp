@@ -107,7 +107,7 @@ std::string UnreachableVolumeText(int wanted, const std::vector<int>& channels,
 
 Outcome WithBoardReport(Console& console, session::BoardSession& board, Outcome outcome) {
     if (!board.ReadRegisters()) {
-        console.Tell("the board did not answer when its registers were read");
+        TellNoAnswer(console, board, "when its registers were read");
         outcome.status = ExitStatus::Failed;
         return outcome;
     }
@@ -120,11 +120,18 @@ Outcome RunShow(CommandContext& context) {
         return WrongCommandLine(context.console, "show takes no arguments");
     if (auto failed = OpenBoard(context.console, context.board, false))
         return *failed;
-    const core::ControlState& state = context.board.Get().State();
-    for (const std::string& line : BoardReportLines(state))
+    session::BoardSession& board = context.board.Get();
+    const core::ControlState& state = board.State();
+    // What was read, and nothing made up: a script must tell a board that answered with
+    // offsets but has no DAC from one that answered nothing.
+    for (const std::string& line : BoardReportLines(state, board.OffsetsRead()))
         context.console.Say(line);
     Outcome outcome;
-    outcome.fields["board"] = BoardReportJson(state);
+    if (!board.OffsetsRead()) {
+        context.console.Tell("the board did not answer when its channel offsets were read");
+        outcome.status = ExitStatus::Failed;
+    }
+    outcome.fields["board"] = BoardReportJson(state, board.OffsetsRead());
     return outcome;
 }
 

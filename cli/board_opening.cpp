@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/unprogrammed_bridges.h"
 #include "core/program_names.h"
 #include "platform/single_instance.h"
@@ -64,7 +65,8 @@ std::string NoBoardText(const session::SearchFindings& findings, const std::stri
 }
 
 std::string SeveralDevicesText(const std::string& what, const std::string& names) {
-    return "several " + what + " are attached (" + names +
+    // The names hold the devices' own serial numbers, which may hold anything.
+    return "several " + what + " are attached (" + PrintableText(names) +
            "): name the one to use with --device NAME; velmor8ctl list shows them";
 }
 
@@ -79,6 +81,10 @@ std::optional<Outcome> OpenBoard(Console& console, ToolSession& tool, bool dacRe
                                     SeveralDevicesText("boards", session::NameList(boards)));
     }
     if (!board.Connect()) {
+        if (board.BoardDoesNotAnswer()) {
+            console.Tell(kBoardDoesNotAnswer);
+            return Outcome{ExitStatus::Failed};
+        }
         const session::SearchFindings& findings = board.LastSearch();
         // A board this user may not open has been told of already, with what to do.
         if (findings.denied == 0 || findings.heldElsewhere > 0 || findings.namedMissing)
@@ -86,17 +92,39 @@ std::optional<Outcome> OpenBoard(Console& console, ToolSession& tool, bool dacRe
                                      UnprogrammedBridgeText(board.Device(), board.NamedBusPath())));
         return Outcome{ExitStatus::NoBoard};
     }
-    if (!board.WaitForDac(kLateDacWaitMs)) {
+    const bool dacAnswered = board.WaitForDac(kLateDacWaitMs);
+    if (board.BoardDoesNotAnswer() || board.Device().Gone() ||
+        (!board.OffsetsRead() && dacRequired)) {
+        TellNoAnswer(console, board, "when its channel offsets were read");
+        return Outcome{ExitStatus::Failed};
+    }
+    // The tool changes nothing it was not asked to: the probe's values must not stay.
+    if (board.Protocol().ProbeLeftItsValues()) {
+        console.Tell(
+            "the board did not take back the values of the chip probe: register 9 may hold "
+            "0xAA and register 16 0x55");
+        return Outcome{ExitStatus::Failed};
+    }
+    if (!dacAnswered) {
         if (!dacRequired)
             return std::nullopt;
         console.Tell("the board's DAC does not answer");
         return Outcome{ExitStatus::Failed};
     }
     if (!board.ReadRegisters()) {
-        console.Tell("the board did not answer when its registers were read");
+        TellNoAnswer(console, board, "when its registers were read");
         return Outcome{ExitStatus::Failed};
     }
     return std::nullopt;
+}
+
+void TellNoAnswer(Console& console, session::BoardSession& board, const std::string& when) {
+    if (board.BoardDoesNotAnswer())
+        console.Tell(kBoardDoesNotAnswer);
+    else if (board.Device().Gone())
+        console.Tell("the board went away");
+    else
+        console.Tell("the board did not answer " + when);
 }
 
 std::optional<Outcome> OpenForStreaming(Console& console, ToolSession& tool) {
@@ -110,6 +138,10 @@ std::optional<Outcome> OpenForStreaming(Console& console, ToolSession& tool) {
 bool WriteRegisters(Console& console, session::BoardSession& board,
                     std::span<const link::RegisterValue> values) {
     const session::RegisterWrite write = board.WriteRegisters(values);
+    if (!write.answered) {
+        TellNoAnswer(console, board, "the register write");
+        return false;
+    }
     for (const std::string& text : session::RegisterWriteTexts(write))
         console.Tell(text);
     return write.Matched();

@@ -20,6 +20,8 @@ namespace velmor8::cli {
 
 // A DAC that answers late is probed for this long before the board counts as without one.
 inline constexpr int kLateDacWaitMs = 2000;
+// A transfer went unanswered for the whole give-up time: the command ends there.
+inline constexpr const char* kBoardDoesNotAnswer = "the board does not answer";
 
 class ToolSession {
 public:
@@ -42,8 +44,11 @@ private:
 };
 
 // Connects the session to its board and reads the registers. Nothing when the board is
-// ready; otherwise the outcome to end the command with, its reason told. Without a DAC that
-// answers, the board is ready only when dacRequired is false, and then without registers.
+// ready; otherwise the outcome to end the command with, its reason told. A board that does not
+// answer (a transfer given up after its 10 s) ends the command at once, and so does one whose
+// chip probe could not be taken back. dacRequired false keeps what was read for a report: the
+// board is ready then also without a DAC that answers (and without registers) and without its
+// channel offsets (BoardSession::OffsetsRead).
 std::optional<Outcome> OpenBoard(Console& console, ToolSession& tool, bool dacRequired = true);
 // OpenBoard, and then the checks that a stream can start: endpoints and bus speed, the user
 // told when not.
@@ -53,6 +58,10 @@ std::optional<Outcome> OpenForStreaming(Console& console, ToolSession& tool);
 // with the user told, when the board did not answer or holds other values than those written.
 bool WriteRegisters(Console& console, session::BoardSession& board,
                     std::span<const link::RegisterValue> values);
+
+// Why the board did not answer when it was asked this ("when its registers were read"): it
+// does not answer at all since a give-up, it went away, or it did not answer then.
+void TellNoAnswer(Console& console, session::BoardSession& board, const std::string& when);
 
 // Why no board could be used, for the user: none attached, none by that name, one with old
 // firmware only, one held by another program (naming the window when it is running), or a

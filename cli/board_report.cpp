@@ -70,13 +70,13 @@ std::string ChipName(int chipType) {
     }
 }
 
-Json BoardReportJson(const core::ControlState& state) {
+Json BoardReportJson(const core::ControlState& state, bool offsetsRead) {
     Json report = Json::object();
     report["chip"] = ChipName(state.ChipType);
     Json offsets = Json::array();
     for (int offset : state.ChannelOffset)
         offsets.push_back(offset);
-    report["channel_offsets"] = std::move(offsets);
+    report["channel_offsets"] = offsetsRead ? std::move(offsets) : Json(nullptr);
     const core::RegisterImage& image = state.RegisterImage;
     report["muted"] = RegisterCount(state) > 0 ? Json(core::ReadField(image, Field::MuteAll) != 0)
                                                : Json(nullptr);
@@ -120,12 +120,13 @@ std::string RegisterLine(int reg, int value) {
     return text;
 }
 
-std::vector<std::string> BoardReportLines(const core::ControlState& state) {
+std::vector<std::string> BoardReportLines(const core::ControlState& state, bool offsetsRead) {
     std::string offsets;
     for (int offset : state.ChannelOffset)
         offsets += " " + std::to_string(offset);
-    std::vector<std::string> lines{"DAC " + ChipName(state.ChipType) +
-                                   ", channel offsets (half dB):" + offsets};
+    std::vector<std::string> lines{
+        "DAC " + ChipName(state.ChipType) +
+        (offsetsRead ? ", channel offsets (half dB):" + offsets : ", channel offsets not read")};
     if (RegisterCount(state) == 0) {
         lines.emplace_back("no DAC answers, so there are no registers to read");
         return lines;

@@ -15,9 +15,10 @@ namespace velmor8::cli {
 std::string ChipName(int chipType);
 
 // The registers of the image, for a board whose DAC has answered; only the chip and the
-// offsets for one whose DAC has not.
-Json BoardReportJson(const core::ControlState& state);
-std::vector<std::string> BoardReportLines(const core::ControlState& state);
+// offsets for one whose DAC has not. Offsets that were not read are not shown (null in the
+// JSON), never as the zeros they stand at.
+Json BoardReportJson(const core::ControlState& state, bool offsetsRead = true);
+std::vector<std::string> BoardReportLines(const core::ControlState& state, bool offsetsRead = true);
 
 // A register's value in hex and decimal, "0x1E  30", and the register as a line of the
 // human text, "R10 ModeControl1     0x1E  30".

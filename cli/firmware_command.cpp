@@ -9,6 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/file_access.h"
+#include "cli/terminal_text.h"
 #include "firmware/downloader.h"
 #include "firmware/firmware_file.h"
 #include "platform/termination_signals.h"
@@ -93,7 +94,8 @@ void ShowProgress(Console& console, const std::string& bridge, int progress) {
 }
 
 std::string RowName(const std::string& bridge, const firmware::DeviceRow& device) {
-    const std::string name = device.name.empty() ? "" : device.name + ", ";
+    // The product string is the device's own, which may hold anything.
+    const std::string name = device.name.empty() ? "" : PrintableText(device.name) + ", ";
     return "bridge " + bridge + " (" + name + device.vendorId + ":" + device.productId + ")";
 }
 
@@ -118,7 +120,8 @@ std::variant<session::AttachedDevice, Outcome> BridgeToProgram(CommandContext& c
         }
         if (named.size() > 1) {
             return WrongCommandLine(context.console, "several bridges have the serial number " +
-                                                         name + " (" + session::NameList(named) +
+                                                         name + " (" +
+                                                         PrintableText(session::NameList(named)) +
                                                          "): name one by its bus path");
         }
         if (!Programmable(named[0]))

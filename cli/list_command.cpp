@@ -1,5 +1,6 @@
 // list: every board and bridge attached, as the downloader lists them, each by its name.
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "firmware/device_class.h"
 #include "link/board_name.h"
 #include "link/usb_device.h"
@@ -68,10 +69,12 @@ Outcome RunList(CommandContext& context) {
             entry["state"] = StateText(described.deviceClass);
             entry["status"] = firmware::StatusText(described.deviceClass);
             entry["version"] = described.version;
-            line = (described.name.empty() ? "" : described.name + "  ") +
+            // The device's own strings may hold anything; the JSON escapes them itself.
+            line = (described.name.empty() ? "" : PrintableText(described.name) + "  ") +
                    firmware::UsbIdText(described.vendorId) + ":" +
                    firmware::UsbIdText(described.productId) + "  " +
-                   StateText(described.deviceClass) + "  version " + described.version;
+                   StateText(described.deviceClass) + "  version " +
+                   PrintableText(described.version);
         } else {
             const link::OpenFailure& failure = device.LastOpenFailure();
             entry["name"] = nullptr;
@@ -84,7 +87,8 @@ Outcome RunList(CommandContext& context) {
                    firmware::UsbIdText(failure.productId) + "  " + UnopenedText(failure.reason);
         }
         device.Close();
-        context.console.Say(name.Text() + "  " + line);
+        // The serial number is the device's own string too.
+        context.console.Say(PrintableText(name.Text()) + "  " + line);
         devices.push_back(std::move(entry));
     }
     Outcome outcome;

@@ -1,6 +1,8 @@
 #include "cli/settings_files.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/file_access.h"
 #include "platform/file_kind.h"
@@ -38,7 +40,15 @@ SaveTarget LookAtSaveTarget(const std::string& path) {
         target.stream = true;
         return target;
     }
+    // A link is written through only to a settings file (or to a stream); one planted where
+    // the user keeps settings must not make a save overwrite whatever it points at.
+    std::error_code noStatus;
+    const bool link = std::filesystem::is_symlink(path, noStatus);
     const platform::PathKind kind = platform::KindOfPath(path);
+    if (link && kind.kind == platform::FileKind::Missing) {
+        target.whyNot = refused + "it is a symbolic link to nothing";
+        return target;
+    }
     switch (kind.kind) {
         case platform::FileKind::Fifo:
         case platform::FileKind::Device:
@@ -56,8 +66,9 @@ SaveTarget LookAtSaveTarget(const std::string& path) {
                 target.whyNot = refused + start.whyNot + ", so what it holds cannot be kept";
                 return target;
             }
-            // An empty file (one that mktemp made, say) holds nothing to keep or to lose.
-            if (!start.bytes.empty()) {
+            // An empty file (one that mktemp made, say) holds nothing to keep or to lose; but
+            // not through a link, which must name a settings file.
+            if (!start.bytes.empty() || link) {
                 const persist::SettingsFile file = persist::CheckSettingsBytes(start.bytes);
                 if (file.verdict != persist::SettingsFile::Verdict::Read) {
                     target.whyNot = refused + "it is there and is not a Velmor8 settings file (" +
@@ -72,8 +83,12 @@ SaveTarget LookAtSaveTarget(const std::string& path) {
             target.whyNot = refused + platform::UnusableKindText(kind.kind);
             return target;
     }
-    // The new file replaces the old one through a temporary file in the same folder.
-    if (const std::string why = WhyNoFileCanBeCreated(path); !why.empty())
+    // The new file replaces the old one through a temporary file in the same folder: for a
+    // link, the folder of the file it names.
+    std::filesystem::path replaced = path;
+    if (link)
+        replaced = std::filesystem::canonical(path, noStatus);
+    if (const std::string why = WhyNoFileCanBeCreated(replaced.string()); !why.empty())
         target.whyNot = refused + why;
     return target;
 }
@@ -86,8 +101,9 @@ std::string WriteSavedRecord(const std::string& path, const SaveTarget& target,
         const std::string whyNot = WriteToStream(path, bytes);
         return whyNot.empty() ? whyNot : refused + whyNot;
     }
-    if (!persist::WriteSettingsFile(path, record))
-        return refused + "the file could not be written; nothing of it changed";
+    std::string whyNot;
+    if (!persist::WriteSettingsFile(path, record, &whyNot))
+        return refused + whyNot + "; nothing of it changed";
     return {};
 }
 

@@ -20,12 +20,10 @@ constexpr std::uint8_t kErased = 0xFF;
 constexpr std::size_t kNameCharacters = 16;
 
 // One vendor request on endpoint 0; the bytes it moved. A bridge that left one request
-// unanswered for the whole give-up time is asked nothing more: every further request would
-// hold the run for another give-up, minutes for one device, and the read-back fails anyway.
+// unanswered for the whole give-up time is asked nothing more (the layer sends nothing to a
+// device after a give-up), and the read-back then fails.
 long VendorRequest(Control& control, Control::Direction direction, std::uint8_t request,
                    std::uint16_t value, std::uint8_t* data, std::size_t length) {
-    if (control.GaveUp())
-        return 0;
     control.Target = Control::Recipient::Device;
     control.ReqType = Control::RequestType::Vendor;
     control.Dir = direction;
@@ -253,17 +251,22 @@ bool Downloader::EepromAnswersAfterErase(Control& control) {
     return !ReadsNoEeprom(control);
 }
 
-// The image's first byte tells the bridge at boot whether to load what follows. Until the
-// rest has been written and read back as written, the EEPROM starts with 0xFF in its place,
-// so a write cut short (a pulled cable, a crash) or one that does not read back leaves a
-// bridge that boots blank and can be programmed again, never a half-new or damaged image
-// that the bridge would run. The marker goes in last and is read back on its own; the
-// EEPROM ends with exactly the file's bytes.
+// The image's first byte tells the bridge at boot whether to load what follows. It becomes
+// 0xFF before anything else is written, in a write cycle of its own: the EEPROM writes a page
+// at a time, and a cut inside a cycle can leave any of the page's bytes old or new, so 0xFF
+// going in with the header bytes beside it could leave the old marker over a torn header.
+// Then the rest goes in and is read back; until it has read back as written the EEPROM starts
+// with 0xFF, so a write cut short (a pulled cable, a power cut, a crash) or one that does not
+// read back leaves a bridge that boots blank and can be programmed again, never a half-new or
+// damaged image that the bridge would run. The marker goes in last and is read back on its
+// own; the EEPROM ends with exactly the file's bytes.
 bool Downloader::WriteAndVerify(Control& control, int row) {
     std::vector<std::uint8_t> withoutMarker = m_file;
-    if (!withoutMarker.empty())
+    if (!withoutMarker.empty()) {
         withoutMarker[0] = kErased;
-    WriteEeprom(control, 0, withoutMarker);
+        WriteEeprom(control, 0, std::span(withoutMarker).first(1));
+        WriteEeprom(control, 1, std::span(withoutMarker).subspan(1));
+    }
     Progress(row, kProgressWritten);
     bool same = ReadEeprom(control, 0, m_readBack) == m_file.size() && m_readBack == withoutMarker;
     if (same && !m_file.empty()) {

@@ -47,12 +47,15 @@ public:
 };
 
 void ExpectTruthfulConnectionLine(const fuzz::ControllerRig& rig, control::Controller& controller) {
-    // Without a board, a blank bridge that the last search met is named instead.
-    const bool blankBridge =
-        !controller.IsConnected() && controller.Session().LastSearch().blankBridgeSeen;
-    const std::string line =
-        blankBridge ? std::string(link::kBlankBridgeText)
-                    : link::ConnectionLineText(controller.IsConnected(), rig.state.ChipType);
+    // Without a board, a blank bridge that the last search met is named instead; a board
+    // that let a transfer run out its give-up time is named as not answering.
+    std::string line = link::ConnectionLineText(controller.IsConnected(), rig.state.ChipType);
+    if (controller.Session().BoardDoesNotAnswer())
+        line = link::kNotAnsweringText;
+    else if (!controller.IsConnected() && controller.Session().LastSearch().blankBridgeSeen)
+        line = link::kBlankBridgeText;
+    fuzz::Expect(!controller.Session().BoardDoesNotAnswer() || !controller.IsConnected(),
+                 "a board that does not answer is not connected");
     fuzz::Expect(rig.view.Text(core::IDC_STATUS_LINE) == line,
                  "the connection line says what the controller knows");
     fuzz::Expect(!controller.BoardUsable() || controller.IsConnected(),

@@ -25,20 +25,33 @@ BoardProtocol::BoardProtocol(core::ControlState& state, core::TimeSource& time,
                              core::UserMessages& messages)
     : m_state(state), m_time(time), m_messages(messages) {}
 
+void BoardProtocol::SetEndpoints(const BoardEndpoints& endpoints) {
+    m_endpoints = endpoints;
+    m_beforeProbe.reset();
+    m_probeLeftItsValues = false;
+}
+
+void BoardProtocol::Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length) {
+    const bool gaveUpBefore = endpoint.DeviceGaveUp();
+    endpoint.Transfer(buffer, length);
+    if (!gaveUpBefore && endpoint.DeviceGaveUp() && m_onGiveUp)
+        m_onGiveUp();
+}
+
 long BoardProtocol::Send(const std::uint8_t* packet, long length) {
     if (!m_endpoints.command)
         return 0;
     // Transfer wants a writable buffer; the packet is copied so callers can pass constants.
     std::array<std::uint8_t, kPacketBuffer> buffer{};
     std::copy(packet, packet + length, buffer.begin());
-    m_endpoints.command->Transfer(buffer.data(), length);
+    Carry(*m_endpoints.command, buffer.data(), length);
     return length;
 }
 
 long BoardProtocol::ReadReply(std::uint8_t* buffer, long length) {
     if (!m_endpoints.reply)
         return 0;
-    m_endpoints.reply->Transfer(buffer, length);
+    Carry(*m_endpoints.reply, buffer, length);
     return length;
 }
 
@@ -103,32 +116,43 @@ void BoardProtocol::WriteRegisterNoReply(int index, int value) {
         Written();
 }
 
-int BoardProtocol::IdentifyChip() {
+BoardProtocol::ProbeAnswer BoardProtocol::Probe() {
     // 0xAA to register 9 and 0x55 to register 16: only a VMD-B has register 16 to echo.
     const std::array<std::uint8_t, 6> probe{6, kDacWrite, 0x09, 0xAA, 0x10, 0x55};
     const long sent = Send(probe.data(), static_cast<long>(probe.size()));
     std::array<std::uint8_t, 8> reply{};
-    ReadReply(reply.data(), sent);
+    const long received = ReadReply(reply.data(), sent);
     VELMOR8_LOG(Link, Debug) << "chip probe answered " << diag::HexBytes{std::span(reply).first(6)};
     if (sent > 0)
         Written();
-    if (reply[2] != 0x09 || reply[3] != 0xAA)
-        return core::kChipUnknown;
-    return reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+    ProbeAnswer answer;
+    answer.answered = received >= static_cast<long>(probe.size());
+    if (reply[2] == 0x09 && reply[3] == 0xAA)
+        answer.chip = reply[4] == 0x10 && reply[5] == 0x55 ? core::kChipVmdB : core::kChipVmdA;
+    return answer;
+}
+
+int BoardProtocol::IdentifyChip() {
+    return Probe().chip;
 }
 
 int BoardProtocol::IdentifyChipKeepingRegisters() {
-    const auto before = ReadRegisters(kProbedRegisters);
-    const int chip = IdentifyChip();
-    // A chip that stayed silent took none of the probe's writes; one that did not answer the
-    // read gave nothing to write back.
-    if (chip == core::kChipUnknown || !before)
-        return chip;
-    std::vector<RegisterValue> restore{(*before)[0]};
-    if (chip == core::kChipVmdB)
-        restore.push_back((*before)[1]);
-    WriteRegisters(restore);
-    return chip;
+    // Read afresh before each probe, unless the last one's values could not be taken back:
+    // then the chip may hold them, and what it held before is what must go back.
+    if (!m_probeLeftItsValues)
+        m_beforeProbe = ReadRegisters(kProbedRegisters);
+    if (!m_beforeProbe)
+        return core::kChipUnknown;
+    const ProbeAnswer probe = Probe();
+    // A chip that answered without the probe's values took none of them (there is none, or it
+    // is not awake yet). Register 16 goes back wherever the chip may have it.
+    if (probe.chip == core::kChipUnknown && probe.answered)
+        return probe.chip;
+    std::vector<RegisterValue> restore{(*m_beforeProbe)[0]};
+    if (probe.chip != core::kChipVmdA)
+        restore.push_back((*m_beforeProbe)[1]);
+    m_probeLeftItsValues = !WriteRegisters(restore);
+    return probe.chip;
 }
 
 std::optional<std::vector<RegisterValue>> BoardProtocol::ReadRegisters(
@@ -176,14 +200,14 @@ std::optional<std::vector<RegisterValue>> BoardProtocol::ExchangePairs(
     return answer;
 }
 
-void BoardProtocol::ReadChannelOffsets() {
+bool BoardProtocol::ReadChannelOffsets() {
     std::array<std::uint8_t, 18> request{};
     request[0] = 0x05;
     request[1] = kDacWrite;
     const long sent = Send(request.data(), static_cast<long>(request.size()));
     // A zeroed buffer: whatever a short reply leaves out reads as offset 0.
     std::array<std::uint8_t, kPacketBuffer> reply{};
-    ReadReply(reply.data(), sent);
+    const long received = ReadReply(reply.data(), sent);
     for (int k = 0; k < core::kChannelCount; ++k) {
         m_state.ChannelOffset[k] = static_cast<std::int8_t>(reply[3 + 2 * k]);
     }
@@ -193,6 +217,7 @@ void BoardProtocol::ReadChannelOffsets() {
         const std::array<std::uint8_t, 2> followUp{0x03, 0x01};
         Send(followUp.data(), static_cast<long>(followUp.size()));
     }
+    return received >= static_cast<long>(request.size());
 }
 
 void BoardProtocol::SetBoardSampleRate(int rateHz) {

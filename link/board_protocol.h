@@ -50,12 +50,18 @@ class BoardProtocol {
 public:
     BoardProtocol(core::ControlState& state, core::TimeSource& time, core::UserMessages& messages);
 
-    void SetEndpoints(const BoardEndpoints& endpoints) { m_endpoints = endpoints; }
+    // The open board's endpoints; what the probe kept of the last board goes with them.
+    void SetEndpoints(const BoardEndpoints& endpoints);
     // Called after every packet that writes DAC registers has gone out (a block, a packet of
     // pairs, a single register, the probe, the mute around a clock change), on the thread
     // that sent it; it must not send anything itself.
     void SetWriteListener(std::function<void()> listener) { m_writeListener = std::move(listener); }
     const BoardEndpoints& Endpoints() const { return m_endpoints; }
+
+    // Called, on the thread of the operation, once a transfer to the open board has had to be
+    // given up after its 10 s: the board is there but does not answer, and nothing more
+    // reaches it (CUsbEndpoint::Transfer). The operation under way then ends sending nothing.
+    void SetGiveUpHandler(std::function<void()> handler) { m_onGiveUp = std::move(handler); }
 
     // Registers 0 to 15 (0 to 16 on a VMD-B), then the echo check. Nothing without a board.
     // False when the echo differed, which the user has been told.
@@ -68,15 +74,22 @@ public:
     // Which DAC answers the probe: kChipUnknown, kChipVmdA or kChipVmdB.
     int IdentifyChip();
     // The same probe, with registers 9 and 16 read before it and written back after it, so
-    // that the DAC holds what it held before.
+    // that the DAC holds what it held before; without them no probe is made. They are written
+    // back after every probe that may have reached the DAC: one it answered, and one whose
+    // answer did not come. Where that write-back failed, the next probe reads nothing first
+    // (the chip may hold the probe's values) and puts back what was read before the last.
     int IdentifyChipKeepingRegisters();
+    // True when the last such probe's writes could not be taken back: the DAC may hold 0xAA
+    // in register 9 and 0x55 in register 16.
+    bool ProbeLeftItsValues() const { return m_probeLeftItsValues; }
     // One packet with these registers (at most 17) for the DAC, read or written, and its
     // reply: the value each register holds afterwards, in the order asked. Nothing when no
     // board is open or the reply does not answer every register asked.
     std::optional<std::vector<RegisterValue>> ReadRegisters(std::span<const int> indices);
     std::optional<std::vector<RegisterValue>> WriteRegisters(std::span<const RegisterValue> values);
-    // Fills ChannelOffset; offsets that a short reply does not cover become 0.
-    void ReadChannelOffsets();
+    // Fills ChannelOffset; offsets that a short reply does not cover become 0. True when the
+    // reply covered all eight.
+    bool ReadChannelOffsets();
     // Programs the clock generator, with the DACs muted around the change. The user's own
     // "Mute DAC's" choice is the same afterwards.
     void SetBoardSampleRate(int rateHz);
@@ -84,8 +97,16 @@ public:
 private:
     long Send(const std::uint8_t* packet, long length);
     long ReadReply(std::uint8_t* buffer, long length);
+    // Both run the endpoint's transfer through this, which tells the handler of a give-up.
+    void Carry(CUsbEndpoint& endpoint, std::uint8_t* buffer, long& length);
     RegisterAccess AccessRegister(std::uint8_t command, int address, int data);
     void Written() const;
+    // The chip probe: the chip, and whether a whole answer came.
+    struct ProbeAnswer {
+        int chip = core::kChipUnknown;
+        bool answered = false;
+    };
+    ProbeAnswer Probe();
     std::optional<std::vector<RegisterValue>> ExchangePairs(std::uint8_t command,
                                                             std::span<const RegisterValue> pairs);
 
@@ -94,6 +115,11 @@ private:
     core::UserMessages& m_messages;
     BoardEndpoints m_endpoints;
     std::function<void()> m_writeListener;
+    std::function<void()> m_onGiveUp;
+    // Registers 9 and 16 of the open board as they were before its last probe whose values
+    // were taken back (or before its first).
+    std::optional<std::vector<RegisterValue>> m_beforeProbe;
+    bool m_probeLeftItsValues = false;
 };
 
 }  // namespace velmor8::link

@@ -15,6 +15,8 @@ inline constexpr int kDeviceNodesChanged = 7;
 inline constexpr int kDetectTimerPeriodMs = 200;
 
 inline constexpr const char* kNoDeviceText = "USB Device Not Found";
+// A board is there, but one of its transfers went unanswered for the whole give-up time.
+inline constexpr const char* kNotAnsweringText = "USB Device Not Answering";
 inline constexpr const char* kConnectedPrefix = "USB Connection Established, DAC ";
 // No board, but a bridge with an empty EEPROM: the main window's "Firmware" programs it.
 inline constexpr const char* kBlankBridgeText = "Blank USB bridge attached: press Firmware";

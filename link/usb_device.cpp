@@ -43,8 +43,9 @@ const char* FailureText(OpenFailure::Reason reason) {
 
 }  // namespace
 
-CUsbEndpoint::CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor)
-    : m_device(device), m_descriptor(descriptor) {}
+CUsbEndpoint::CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor,
+                           std::atomic<bool>& deviceGaveUp)
+    : m_device(device), m_descriptor(descriptor), m_deviceGaveUp(deviceGaveUp) {}
 
 void CUsbEndpoint::NoteOutcome(const PendingTransfer& transfer) {
     if (transfer.Status() == TransferStatus::NoDevice &&
@@ -54,6 +55,10 @@ void CUsbEndpoint::NoteOutcome(const PendingTransfer& transfer) {
 }
 
 bool CUsbEndpoint::Transfer(std::uint8_t* buffer, long& length) {
+    if (DeviceGaveUp()) {
+        length = 0;
+        return false;
+    }
     auto transfer = m_device.Submit(m_descriptor.address, Span(buffer, length));
     return Await(*transfer, length);
 }
@@ -64,7 +69,7 @@ bool CUsbEndpoint::Await(PendingTransfer& transfer, long& length) {
         transfer.Cancel();
         while (!transfer.Wait(kTransferGiveUp)) {
         }
-        m_gaveUp.store(true, std::memory_order_release);
+        m_deviceGaveUp.store(true, std::memory_order_release);
         VELMOR8_LOG(Link, Warning) << "endpoint " << diag::Hex{Address()}
                                    << ": no answer in 10 s, the transfer was given up";
         NoteOutcome(transfer);
@@ -78,6 +83,8 @@ bool CUsbEndpoint::Await(PendingTransfer& transfer, long& length) {
 }
 
 TransferHandle CUsbEndpoint::BeginTransfer(std::uint8_t* buffer, long length) {
+    if (DeviceGaveUp())
+        return TransferHandle{};
     return TransferHandle{m_device.Submit(m_descriptor.address, Span(buffer, length))};
 }
 
@@ -113,10 +120,14 @@ void CUsbEndpoint::SetTransferSize(long bytes) {
     m_transferSize = (std::max(0L, bytes) + packet - 1) / packet * packet;
 }
 
-CUsbControlEndpoint::CUsbControlEndpoint(UsbDeviceHandle& device)
-    : CUsbEndpoint(device, ControlDescriptor()) {}
+CUsbControlEndpoint::CUsbControlEndpoint(UsbDeviceHandle& device, std::atomic<bool>& deviceGaveUp)
+    : CUsbEndpoint(device, ControlDescriptor(), deviceGaveUp) {}
 
 bool CUsbControlEndpoint::Transfer(std::uint8_t* buffer, long& length) {
+    if (DeviceGaveUp()) {
+        length = 0;
+        return false;
+    }
     SetupPacket setup;
     setup.bmRequestType = static_cast<std::uint8_t>(
         static_cast<int>(Dir) << 7 | static_cast<int>(ReqType) << 5 | static_cast<int>(Target));
@@ -157,10 +168,11 @@ bool CUsbDevice::Open(int index) {
                              << diag::Hex{ProductId(), 4} << ", \"" << GetDeviceName() << "\", "
                              << m_handle->Endpoints().size() << " endpoints";
 
-    m_control = std::make_unique<CUsbControlEndpoint>(*m_handle);
+    m_gaveUp.store(false, std::memory_order_release);
+    m_control = std::make_unique<CUsbControlEndpoint>(*m_handle, m_gaveUp);
     m_endpointList.push_back(m_control.get());
     for (const EndpointDescriptor& descriptor : m_handle->Endpoints()) {
-        m_endpoints.push_back(std::make_unique<CUsbEndpoint>(*m_handle, descriptor));
+        m_endpoints.push_back(std::make_unique<CUsbEndpoint>(*m_handle, descriptor, m_gaveUp));
         CUsbEndpoint* endpoint = m_endpoints.back().get();
         m_endpointList.push_back(endpoint);
         if (!m_interruptIn && descriptor.type == EndpointType::Interrupt && descriptor.IsIn()) {

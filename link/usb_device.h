@@ -20,20 +20,27 @@ struct TransferHandle {
 
 class CUsbEndpoint {
 public:
-    CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor);
+    // deviceGaveUp is the device's own record that one of its transfers had to be given up,
+    // which every endpoint of the device shares.
+    CUsbEndpoint(UsbDeviceHandle& device, const EndpointDescriptor& descriptor,
+                 std::atomic<bool>& deviceGaveUp);
     virtual ~CUsbEndpoint() = default;
     CUsbEndpoint(const CUsbEndpoint&) = delete;
     CUsbEndpoint& operator=(const CUsbEndpoint&) = delete;
 
     // Synchronous transfer in the endpoint's direction. On return length holds the bytes
     // moved (0 after a failure). Gives up after 10 s: the request is cancelled and awaited,
-    // and the result is false.
+    // and the result is false. Once any transfer of the device has been given up, nothing more
+    // reaches the device until it is opened again: a device that let ten seconds pass without
+    // an answer would otherwise hold every later transfer for ten seconds more, and the
+    // program for minutes.
     virtual bool Transfer(std::uint8_t* buffer, long& length);
 
     // The same transfer in three steps for overlapped use. WaitTransfer returns false on
     // time-out without cancelling. FinishTransfer sets length to the bytes moved and returns
     // whether the transfer succeeded; a transfer still pending is cancelled and awaited
-    // first, so its buffer is free once FinishTransfer returns.
+    // first, so its buffer is free once FinishTransfer returns. After a give-up on the device
+    // BeginTransfer starts nothing, and the transfer fails at once.
     TransferHandle BeginTransfer(std::uint8_t* buffer, long length);
     bool WaitTransfer(TransferHandle& handle, int milliseconds);
     bool FinishTransfer(TransferHandle& handle, long& length);
@@ -45,9 +52,9 @@ public:
     // True once a transfer on this endpoint was seen to end because the device went away.
     // The object stays valid until its device is closed; its later transfers fail at once.
     bool DeviceGone() const { return m_deviceGone.load(std::memory_order_acquire); }
-    // True once a synchronous transfer on this endpoint had to be given up after its 10 s:
-    // the device is there but does not answer.
-    bool GaveUp() const { return m_gaveUp.load(std::memory_order_acquire); }
+    // True once a synchronous transfer on this endpoint, or on another of its device, had to
+    // be given up after its 10 s: the device is there but does not answer.
+    bool DeviceGaveUp() const { return m_deviceGaveUp.load(std::memory_order_acquire); }
 
     int MaxPacketSize() const { return m_descriptor.maxPacketSize; }
     std::uint8_t Address() const { return m_descriptor.address; }
@@ -63,7 +70,8 @@ protected:
     EndpointDescriptor m_descriptor;
     long m_transferSize = 0;
     std::atomic<bool> m_deviceGone = false;
-    std::atomic<bool> m_gaveUp = false;
+    // The device's, set by whichever thread gave a transfer up, read before every transfer.
+    std::atomic<bool>& m_deviceGaveUp;
 };
 
 // Endpoint 0 with the setup fields of the next control transfer.
@@ -73,7 +81,7 @@ public:
     enum class RequestType : std::uint8_t { Standard = 0, Class = 1, Vendor = 2 };
     enum class Direction : std::uint8_t { ToDevice = 0, FromDevice = 1 };
 
-    explicit CUsbControlEndpoint(UsbDeviceHandle& device);
+    CUsbControlEndpoint(UsbDeviceHandle& device, std::atomic<bool>& deviceGaveUp);
 
     Recipient Target = Recipient::Device;
     RequestType ReqType = RequestType::Vendor;
@@ -104,6 +112,9 @@ public:
     // ended because the device had gone. A board pulled and plugged back in before anyone
     // counted leaves the device count as it was, and only this tells.
     bool Gone() const;
+    // True when a transfer of the open device had to be given up after its 10 s, from which
+    // on nothing reaches it until it is opened again (CUsbEndpoint::Transfer).
+    bool GaveUp() const { return IsOpen() && m_gaveUp.load(std::memory_order_acquire); }
 
     DeviceDescriptorBytes GetDeviceDescriptor() const;  // all zero when nothing is open
     std::uint16_t VendorId() const;
@@ -137,6 +148,8 @@ private:
     std::vector<CUsbEndpoint*> m_endpointList;
     CUsbEndpoint* m_interruptIn = nullptr;
     CUsbEndpoint* m_bulkOut = nullptr;
+    // Shared by the open device's endpoints; cleared at every Open.
+    std::atomic<bool> m_gaveUp = false;
 };
 
 }  // namespace velmor8::link

@@ -1,8 +1,9 @@
 #include "persist/config_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
+
+#include "platform/whole_file.h"
 
 namespace velmor8::persist {
 namespace {
@@ -67,13 +68,13 @@ ConfigRecord DecodeConfigRecord(const ConfigBytes& bytes) {
 }
 
 std::optional<ConfigRecord> LoadConfiguration(const std::filesystem::path& startDirectory) {
-    std::ifstream file(startDirectory / kConfigFileName, std::ios::binary);
-    if (!file)
+    // Anything but a regular file there (a FIFO would never give its 36 bytes) is no file.
+    const platform::FileRead file =
+        platform::ReadRegularFile(startDirectory / kConfigFileName, kConfigRecordSize);
+    if (file.outcome != platform::FileRead::Outcome::Read || file.bytes.size() != kConfigRecordSize)
         return std::nullopt;
     ConfigBytes bytes{};
-    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (file.gcount() != static_cast<std::streamsize>(bytes.size()))
-        return std::nullopt;
+    std::copy(file.bytes.begin(), file.bytes.end(), bytes.begin());
 
     ConfigRecord record = DecodeConfigRecord(bytes);
     for (int& trim : record.TrimPosition)
@@ -87,19 +88,22 @@ bool SaveConfiguration(const std::filesystem::path& startDirectory, const Config
 
 SettingsFile ReadSettingsFile(const std::filesystem::path& path) {
     SettingsFile result;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        result.reason = "it cannot be opened for reading";
-        return result;
+    // One byte more than a record, to tell a longer file from one of exactly 36 bytes.
+    const platform::FileRead file = platform::ReadRegularFile(path, kSettingsBytesToRead);
+    switch (file.outcome) {
+        case platform::FileRead::Outcome::Read:
+            break;
+        case platform::FileRead::Outcome::CannotOpen:
+            result.reason = "it cannot be opened for reading";
+            return result;
+        case platform::FileRead::Outcome::NotRegular:
+            result.reason = "it is not a regular file";
+            return result;
+        case platform::FileRead::Outcome::CannotRead:
+            result.reason = "it cannot be read";
+            return result;
     }
-    std::array<std::uint8_t, kSettingsBytesToRead> bytes{};
-    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (file.bad()) {
-        result.reason = "it cannot be read";
-        return result;
-    }
-    return CheckSettingsBytes(
-        std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(file.gcount())));
+    return CheckSettingsBytes(file.bytes);
 }
 
 SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes) {
@@ -110,7 +114,7 @@ SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes) {
         return result;
     }
     ConfigBytes record{};
-    std::copy_n(bytes.begin(), record.size(), record.begin());
+    std::copy(bytes.begin(), bytes.end(), record.begin());
     if (EncodeConfigRecord(DecodeConfigRecord(record)) != record) {
         result.reason = "its reserved bytes are not zero";
         return result;
@@ -126,28 +130,29 @@ SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-bool WriteSettingsFile(const std::filesystem::path& target, const ConfigRecord& record) {
-    std::filesystem::path temporary = target;
-    temporary += ".new";
-
-    const ConfigBytes bytes = EncodeConfigRecord(record);
-    bool written = false;
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            file.close();
-            written = !file.fail();
+bool WriteSettingsFile(const std::filesystem::path& path, const ConfigRecord& record,
+                       std::string* whyNot) {
+    std::string reason;
+    std::error_code error;
+    std::filesystem::path target = path;
+    // Through a link only to a settings file: a link planted where the user keeps settings
+    // must not make a save overwrite whatever it points at.
+    if (std::filesystem::is_symlink(path, error)) {
+        target = std::filesystem::canonical(path, error);
+        if (error) {
+            reason = "it is a symbolic link to nothing";
+        } else if (ReadSettingsFile(target).verdict != SettingsFile::Verdict::Read) {
+            reason = "it is a symbolic link to " + target.string() +
+                     ", which is not a Velmor8 settings file";
         }
     }
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, target, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
+    if (reason.empty()) {
+        const ConfigBytes bytes = EncodeConfigRecord(record);
+        reason = platform::ReplaceFile(target, bytes);
     }
-    return true;
+    if (whyNot)
+        *whyNot = reason;
+    return reason.empty();
 }
 
 }  // namespace velmor8::persist

@@ -33,8 +33,9 @@ ConfigBytes EncodeConfigRecord(const ConfigRecord& record);
 // ignored.
 ConfigRecord DecodeConfigRecord(const ConfigBytes& bytes);
 
-// The record stored in the start directory, or nothing when the file cannot be opened or
-// holds fewer than 36 bytes (a cut-off file is no record). Only the first 36 bytes of a
+// The record stored in the start directory, or nothing when the file cannot be opened, is
+// not a regular file (a FIFO there is never opened in a way that waits) or holds fewer than
+// 36 bytes (a cut-off file is no record). Only the first 36 bytes of a
 // longer file count. Trims are clamped to the slider's 0..256, since the volume rule has no
 // meaning outside it.
 std::optional<ConfigRecord> LoadConfiguration(const std::filesystem::path& startDirectory);
@@ -58,8 +59,12 @@ inline constexpr std::size_t kSettingsBytesToRead = kConfigRecordSize + 1;
 SettingsFile CheckSettingsBytes(std::span<const std::uint8_t> bytes);
 
 // Writes the record through a temporary file beside the target that replaces the old file
-// only once it is complete, so a failed write leaves the previous settings intact. Returns
-// false when the file could not be written; no other file is left behind.
-bool WriteSettingsFile(const std::filesystem::path& file, const ConfigRecord& record);
+// only once it is complete, so a failed write leaves the previous settings intact and no other
+// file behind. The file keeps its permissions. A symbolic link is written through to the file
+// it points at, in that file's folder, only when that file is a settings file already; a link
+// to anything else, a link to nothing, and a target that is not a regular file (a folder, a
+// FIFO) are refused. False when the file was not written, with why in whyNot when asked.
+bool WriteSettingsFile(const std::filesystem::path& file, const ConfigRecord& record,
+                       std::string* whyNot = nullptr);
 
 }  // namespace velmor8::persist

@@ -1,17 +1,20 @@
 #include "persist/window_places.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <span>
 #include <sstream>
+#include <string>
 #include <system_error>
+
+#include "platform/whole_file.h"
 
 namespace velmor8::persist {
 namespace {
 
 // A file of a few dozen short lines; anything much larger is not one of ours.
-constexpr std::uintmax_t kLargestFile = 16 * 1024;
+constexpr std::size_t kLargestFile = 16 * 1024;
 // Screens reach a few thousand pixels; a coordinate far beyond is no place at all.
 constexpr int kFarthestCoordinate = 1'000'000;
 constexpr const char* kHeading = "# Where the Velmor8 windows were last put: name, x, y\n";
@@ -67,13 +70,11 @@ std::filesystem::path WindowPlacesFile() {
 }
 
 WindowPlaces ReadWindowPlaces(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    // One byte more than the largest such file, to tell a file too large from one that fits.
+    const platform::FileRead read = platform::ReadRegularFile(file, kLargestFile + 1);
+    if (read.outcome != platform::FileRead::Outcome::Read || read.bytes.size() > kLargestFile)
         return {};
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kLargestFile)
-        return {};
-    std::ifstream in(file);
+    std::istringstream in(std::string(read.bytes.begin(), read.bytes.end()));
     WindowPlaces places;
     std::string line;
     while (std::getline(in, line)) {
@@ -82,7 +83,7 @@ WindowPlaces ReadWindowPlaces(const std::filesystem::path& file) {
         if (!ParseLine(line, places))
             return {};
     }
-    return in.bad() ? WindowPlaces{} : places;
+    return places;
 }
 
 bool WriteWindowPlaces(const std::filesystem::path& file, const WindowPlaces& places) {
@@ -90,30 +91,13 @@ bool WriteWindowPlaces(const std::filesystem::path& file, const WindowPlaces& pl
         return false;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    // A temporary left by a run that stopped goes first, a link of that name included (the
-    // link itself, not what it points to); the new one is created afresh, never opened
-    // through whatever stands there.
-    std::filesystem::remove(temporary, error);
-
     std::string text = kHeading;
     for (const auto& [name, place] : places) {
         if (IsWindowName(name))
             text += name + ' ' + std::to_string(place.x) + ' ' + std::to_string(place.y) + '\n';
     }
-    std::FILE* out = std::fopen(temporary.c_str(), "wx");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool closed = std::fclose(out) == 0;
-    if (written && closed)
-        std::filesystem::rename(temporary, file, error);
-    if (!written || !closed || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    return platform::ReplaceFile(file, std::span(begin, text.size())).empty();
 }
 
 }  // namespace velmor8::persist

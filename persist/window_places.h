@@ -33,9 +33,11 @@ std::filesystem::path WindowPlacesFile();
 // or is not wholly in the form above: a broken file is ignored, never half believed.
 WindowPlaces ReadWindowPlaces(const std::filesystem::path& file);
 
-// Writes the places into a new file beside the old one and renames it over it, making the
-// folder where it is missing, so that a run that stops half-way never leaves a cut-off file.
-// False when it could not be written; no temporary file is left behind.
+// Writes the places into a temporary file of its own beside the old one that replaces it in one
+// step (platform::ReplaceFile), making the folder where it is missing, so that a run that stops
+// half-way never leaves a cut-off file and nothing planted beside it is written through. A
+// symbolic link standing at the file's own name is not written through either. False when it
+// could not be written; no temporary file is left behind.
 bool WriteWindowPlaces(const std::filesystem::path& file, const WindowPlaces& places);
 
 }  // namespace velmor8::persist

@@ -48,10 +48,12 @@ BoardSession::BoardSession(const SessionContext& context)
       m_device(context.usb),
       m_protocol(context.state, context.time, context.messages) {
     m_protocol.SetWriteListener([this] { Tell([](SessionObserver& o) { o.RegistersWritten(); }); });
+    m_protocol.SetGiveUpHandler([this] { OnGiveUp(); });
 }
 
 BoardSession::~BoardSession() {
     Disconnect();
+    m_protocol.SetGiveUpHandler({});
 }
 
 void BoardSession::AddObserver(SessionObserver& observer) {
@@ -97,6 +99,8 @@ void BoardSession::TellChange(BoardChange change, const link::BoardName& name) {
 
 bool BoardSession::Search() {
     m_connected = false;
+    m_doesNotAnswer = false;
+    m_offsetsRead = false;
     Tell([](SessionObserver& o) { o.StopStreams(); });
     // The probe timer runs only while a connected board's DAC has not answered; a search
     // starts from a clean state so no stale tick probes the new board.
@@ -150,8 +154,12 @@ bool BoardSession::Search() {
     board.reply = m_device.InterruptInEndpoint();
     m_protocol.SetEndpoints(board);
 
-    m_protocol.ReadChannelOffsets();
-    m_state.ChipType = ProbeChip();
+    m_offsetsRead = m_protocol.ReadChannelOffsets();
+    // A board that let the offsets' transfer run out gets no probe: it would cost another
+    // give-up for nothing, and the layer refuses it now anyway.
+    m_state.ChipType = m_doesNotAnswer ? core::kChipUnknown : ProbeChip();
+    if (m_doesNotAnswer)
+        return false;
     VELMOR8_LOG(Session, Info) << link::ConnectionLineText(true, m_state.ChipType);
     if (m_state.ChipType == core::kChipUnknown)
         Tell([](SessionObserver& o) { o.ChipProbeWanted(true); });
@@ -166,6 +174,20 @@ int BoardSession::ProbeChip() {
     return m_probeAftermath == ProbeAftermath::PreviousValues
                ? m_protocol.IdentifyChipKeepingRegisters()
                : m_protocol.IdentifyChip();
+}
+
+void BoardSession::OnGiveUp() {
+    const bool wasConnected = m_connected;
+    m_doesNotAnswer = true;
+    m_connected = false;
+    VELMOR8_LOG(Session, Warning)
+        << "the board does not answer: nothing more is sent to it until it is opened again";
+    // The endpoints stay, for whatever is under way with them (a stream starting, say): the
+    // layer refuses their transfers now, so they reach nothing.
+    Tell([](SessionObserver& o) { o.ChipProbeWanted(false); });
+    // A search under way finishes first, and its caller tells of the connection then.
+    if (wasConnected)
+        Tell([](SessionObserver& o) { o.ConnectionChanged(); });
 }
 
 void BoardSession::WarnAboutDeniedDevices(int deniedCount) {
@@ -198,6 +220,7 @@ void BoardSession::Reconnect() {
 
 void BoardSession::Disconnect() {
     m_connected = false;
+    m_doesNotAnswer = false;
     m_protocol.SetEndpoints({});
     m_device.Close();
 }
@@ -226,8 +249,9 @@ void BoardSession::ProbeChipAgain() {
 }
 
 bool BoardSession::WaitForDac(int longestMs) {
-    for (int waited = 0; m_connected && Chip() == core::kChipUnknown && waited < longestMs;
-         waited += link::kDetectTimerPeriodMs) {
+    const std::int64_t start = m_time.NowMs();
+    while (m_connected && Chip() == core::kChipUnknown && !m_device.Gone() &&
+           m_time.NowMs() - start < longestMs) {
         m_time.SleepMs(link::kDetectTimerPeriodMs);
         ProbeChipAgain();
     }

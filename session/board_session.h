@@ -84,7 +84,9 @@ public:
     void RemoveObserver(SessionObserver& observer);
 
     // Looks for the board, in index order: the first with current firmware, or the one the
-    // context names. True when one is open; its offsets are read and its DAC probed.
+    // context names. True when one is open and answers; its offsets are read and its DAC
+    // probed. A board that leaves a transfer unanswered for the whole give-up time is sent
+    // nothing more and is not connected (BoardDoesNotAnswer) until it is looked for again.
     bool Connect();
     // Stops any stream, lets the board go, connects again and tells of the connection.
     void Reconnect();
@@ -95,22 +97,30 @@ public:
     bool OnDeviceChange(int eventCode);
     // The probe timer's tick: re-probes a connected board whose DAC has not answered.
     void ProbeChipAgain();
-    // What the probe timer does, on the caller's thread, for at most this long: the DAC
-    // probed again every kDetectTimerPeriodMs until it answers. True once it has.
+    // What the probe timer does, on the caller's thread, for at most this long (the time the
+    // probes themselves take counts too): the DAC probed again every kDetectTimerPeriodMs until
+    // it answers, the board stops answering or goes away. True once the DAC has answered.
     bool WaitForDac(int longestMs);
 
     bool IsConnected() const { return m_connected; }
+    // The board found by the last search gave a transfer up, then or since: it stays open (so
+    // that its departure is seen) but is sent nothing, and counts as not connected.
+    bool BoardDoesNotAnswer() const { return m_doesNotAnswer; }
+    // The last search's board answered with all eight channel offsets.
+    bool OffsetsRead() const { return m_offsetsRead; }
     // Connected with a DAC that has answered.
     bool Usable() const { return m_connected && m_state.ChipType != core::kChipUnknown; }
     int Chip() const { return m_state.ChipType; }
     int RememberedDeviceCount() const { return m_rememberedCount; }
     const SearchFindings& LastSearch() const { return m_lastSearch; }
     std::string ConnectionLine() const {
+        if (m_doesNotAnswer)
+            return link::kNotAnsweringText;
         return !m_connected && m_lastSearch.blankBridgeSeen
                    ? link::kBlankBridgeText
                    : link::ConnectionLineText(m_connected, m_state.ChipType);
     }
-    // The connected board's name; empty while none is connected.
+    // The connected board's name (or the one that does not answer); empty while none is.
     const link::BoardName& Name() const { return m_name; }
     const std::string& DeviceName() const { return m_deviceName; }
     // With a device name: the bus path it stood for at the last search, whatever that device
@@ -142,6 +152,8 @@ private:
     std::vector<int> SearchOrder();
     void TellChange(BoardChange change, const link::BoardName& name);
     int ProbeChip();
+    // The protocol's give-up: nothing more goes to the board, and the observers hear of it.
+    void OnGiveUp();
     void WarnAboutDeniedDevices(int deniedCount);
     template <typename Call>
     void Tell(Call call);
@@ -156,6 +168,8 @@ private:
     std::vector<SessionObserver*> m_observers;
 
     bool m_connected = false;
+    bool m_doesNotAnswer = false;
+    bool m_offsetsRead = false;
     int m_rememberedCount = 0;
     // Our devices that could not be opened for lack of permission at the last search, so
     // that the user is told once per arrival, not at every search.

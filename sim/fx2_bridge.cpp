@@ -48,6 +48,8 @@ Fx2Bridge::Fx2Bridge(BridgeOptions options)
       m_i2c(m_eeprom ? &*m_eeprom : nullptr),
       m_cpu(*this) {
     m_i2c.LimitStores(m_options.cablePulledAfterEepromBytes);
+    if (const auto& cut = m_options.powerCutInWriteCycle)
+        m_i2c.CutPowerInWriteCycle(cut->writeCycle, cut->writtenBytes);
     m_registers.emplace(m_i2c);
 }
 
@@ -213,7 +215,7 @@ void Fx2Bridge::ServeByProgram(DeviceTransfer& transfer) {
     const std::size_t budget = kRequestInstructions + kInstructionsPerByte * length;
     for (std::size_t i = 0; i < budget && !m_cpu.Stopped(); ++i) {
         m_cpu.Step();
-        if (m_i2c.StoresUsedUp()) {
+        if (m_i2c.StoresUsedUp() || m_i2c.PowerWentOff()) {
             PullCable();
             transfer.Fail(link::TransferStatus::NoDevice);
             return;
@@ -248,6 +250,7 @@ void Fx2Bridge::ServeByProgram(DeviceTransfer& transfer) {
 void Fx2Bridge::PullCable() {
     m_cablePulled = true;
     m_i2c.LimitStores(std::nullopt);
+    m_i2c.CutPowerInWriteCycle(std::nullopt, 0);
 }
 
 std::uint8_t Fx2Bridge::ReadCode(std::uint16_t address) {

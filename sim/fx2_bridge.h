@@ -46,6 +46,15 @@ struct BridgeOptions {
     // the loader; from then on every transfer ends with NoDevice until the next plug. It
     // happens once: plugged in again, the bridge works.
     std::optional<std::size_t> cablePulledAfterEepromBytes = std::nullopt;
+    // A fault: power goes while the EEPROM carries out one of its write cycles, which it leaves
+    // torn: byte k of that cycle's page write takes its new value only where bit k of
+    // writtenBytes is set, and every other keeps what it held. The bridge is then off the bus
+    // as after a pulled cable, once.
+    struct PowerCut {
+        int writeCycle = 1;  // 1 = the first write cycle since the bridge was made
+        std::uint64_t writtenBytes = 0;
+    };
+    std::optional<PowerCut> powerCutInWriteCycle = std::nullopt;
     // A fault: the RAM byte at this address keeps every byte 0xA0 loads into it with its
     // lowest bit inverted, as a program image with one byte flipped would arrive.
     std::optional<std::uint16_t> flippedRamAddress = std::nullopt;

@@ -90,13 +90,17 @@ std::uint8_t I2cController::ReadData() {
 
 // A STOP right after data bytes starts the part's write cycle.
 void I2cController::Stop() {
-    if (m_phase == Phase::Writing && !m_page.empty()) {
+    if (m_phase == Phase::Writing && !m_page.empty() && !PowerWentOff()) {
         std::size_t count = m_page.size();
         if (m_storesLeft) {
             count = std::min(count, *m_storesLeft);
             *m_storesLeft -= count;
         }
-        m_eeprom->PageWrite(m_writeStart, std::span(m_page).first(count));
+        if (m_cutInCycle && --*m_cutInCycle == 0) {
+            m_eeprom->TornPageWrite(m_writeStart, std::span(m_page).first(count), m_tornWritten);
+        } else {
+            m_eeprom->PageWrite(m_writeStart, std::span(m_page).first(count));
+        }
         m_busyPolls = kWriteCyclePolls;
     }
     m_page.clear();

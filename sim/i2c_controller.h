@@ -46,6 +46,15 @@ public:
     void LimitStores(std::optional<std::size_t> bytes) { m_storesLeft = bytes; }
     bool StoresUsedUp() const { return m_storesLeft && *m_storesLeft == 0; }
 
+    // Power goes during the EEPROM's cycle-th write cycle from now on (1 = the next), which
+    // it leaves torn as I2cEeprom::TornPageWrite says; no value lifts it. PowerWentOff tells
+    // once it has happened.
+    void CutPowerInWriteCycle(std::optional<int> cycle, std::uint64_t writtenBytes) {
+        m_cutInCycle = cycle;
+        m_tornWritten = writtenBytes;
+    }
+    bool PowerWentOff() const { return m_cutInCycle && *m_cutInCycle == 0; }
+
 private:
     enum class Phase { Idle, Ignored, AddressHigh, AddressLow, Writing, Reading, LastRead };
 
@@ -63,6 +72,8 @@ private:
     std::vector<std::uint8_t> m_page;
     int m_busyPolls = 0;
     std::optional<std::size_t> m_storesLeft;
+    std::optional<int> m_cutInCycle;  // counts down to 0, the cycle that is cut
+    std::uint64_t m_tornWritten = 0;
 };
 
 }  // namespace velmor8::sim

@@ -26,14 +26,21 @@ I2cEeprom::I2cEeprom(EepromPart part, std::span<const std::uint8_t> content,
 }
 
 void I2cEeprom::PageWrite(std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    TornPageWrite(address, bytes, ~std::uint64_t{0});
+}
+
+void I2cEeprom::TornPageWrite(std::uint16_t address, std::span<const std::uint8_t> bytes,
+                              std::uint64_t written) {
     const std::size_t start = Wrap(address);
     const std::size_t pageStart = start - start % m_pageSize;
     std::size_t offset = start - pageStart;
-    for (const std::uint8_t byte : bytes) {
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
         const std::size_t cell = pageStart + offset;
-        const bool corrupt = m_corruptAddress && Wrap(*m_corruptAddress) == cell;
-        m_cells[cell] = corrupt ? static_cast<std::uint8_t>(~byte) : byte;
         offset = (offset + 1) % m_pageSize;
+        if (k < 64 && (written >> k & 1) == 0)
+            continue;
+        const bool corrupt = m_corruptAddress && Wrap(*m_corruptAddress) == cell;
+        m_cells[cell] = corrupt ? static_cast<std::uint8_t>(~bytes[k]) : bytes[k];
     }
 }
 

@@ -25,6 +25,11 @@ public:
     // One page write: the part's pointer wraps inside the page, so bytes past the page's end
     // land on its start, exactly as the real part does it.
     void PageWrite(std::uint16_t address, std::span<const std::uint8_t> bytes);
+    // The same write cycle cut by a power loss: the part programs the page's cells together,
+    // and a cut cycle leaves each of them old or new. Byte k of the write takes its new value
+    // only where bit k of written is set (a cycle carries at most one page, 64 bytes).
+    void TornPageWrite(std::uint16_t address, std::span<const std::uint8_t> bytes,
+                       std::uint64_t written);
     // A sequential read from a random address, wrapping from the end of the part to 0.
     std::vector<std::uint8_t> Read(std::uint16_t address, std::size_t count) const;
 

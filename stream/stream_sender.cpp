@@ -122,18 +122,21 @@ private:
             m_state.ReadIndex.WakeWaiters();
     }
 
+    // The board has gone, or has been given up on, which sends it nothing more.
+    bool BoardLost() const { return m_endpoint.DeviceGone() || m_endpoint.DeviceGaveUp(); }
+
     // Waits until the slot's transfer has ended, looking at the board before and after
     // every wait. While the stream runs, a late transfer keeps its block however long it
     // takes; once it stops, a board that takes nothing is given up on, and the transfer is
-    // cancelled when it is finished. False when the board has gone.
+    // cancelled when it is finished. False when the board has gone or has been given up on.
     bool AwaitTransfer(Slot& slot) {
         int idleWaits = 0;
         for (;;) {
-            if (m_endpoint.DeviceGone())
+            if (BoardLost())
                 return false;
             const bool ended =
                 m_endpoint.WaitTransfer(slot.handle, m_stalled ? 0 : kTransferWaitMs);
-            if (m_endpoint.DeviceGone())
+            if (BoardLost())
                 return false;
             if (ended || m_stalled)
                 return true;

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <numeric>
 #include <sstream>
 
 #include "cli/board_opening.h"
@@ -15,6 +17,8 @@
 #include "core/program_names.h"
 #include "sim/board_firmware.h"
 #include "sim/emulated_bus.h"
+#include "sim/hostile_device.h"
+#include "sim/usb_descriptors.h"
 #include "tests/platform/named_processes.h"
 #include "tests/sim/scratch_directory.h"
 #include "tests/stream/test_wav_files.h"
@@ -83,14 +87,130 @@ TEST(Velmor8ctlSession, WithoutADacShowTellsTheChipIsNoneAndNothingElseGoesOn) {
     EXPECT_EQ(show.status, 0);
     EXPECT_EQ(show.document["board"]["chip"].toString(), "none");
     EXPECT_TRUE(show.document["board"]["registers"].toArray().isEmpty());
-    // The window's probe timer, for two seconds of the test's clock and none of its own.
+    // The window's probe timer, for two seconds of the test's clock and none of its own: it
+    // ticks until they have passed, the time of each tick's probe (and of the read of the two
+    // registers before it) counted as well.
     const std::vector<int>& sleeps = world.time.Sleeps();
+    const auto ticks = std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs);
+    ASSERT_GT(ticks, 0);
+    const int waited = std::accumulate(
+        std::find(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs), sleeps.end(), 0);
+    EXPECT_GE(waited, kLateDacWaitMs);
+    EXPECT_LT(waited - waited / static_cast<int>(ticks), kLateDacWaitMs);
+    EXPECT_GE(ticks, kLateDacWaitMs / (link::kDetectTimerPeriodMs + 50));
+    // The two seconds are the time that passes, not a count of ticks: with a second lost in
+    // the first (a probe that takes that long), half of the ticks are left.
+    world.time.ClearSleeps();
+    world.time.During(link::kDetectTimerPeriodMs, 1, [&] { world.time.SleepMs(1000); });
+    EXPECT_EQ(world.Run({"show"}).status, 0);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), link::kDetectTimerPeriodMs),
-              kLateDacWaitMs / link::kDetectTimerPeriodMs);
+              (kLateDacWaitMs - 1000) / link::kDetectTimerPeriodMs);
 
     const Ran set = world.Run({"set", "MuteAll=1"});
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(set.err.find("the board's DAC does not answer"), std::string::npos);
+}
+
+// A board that enumerates but leaves a transfer unanswered: the command ends after that one
+// give-up, not after one for each packet of the connection and each probe (46 of them, nearly
+// eight minutes, for show), and says why.
+TEST(Velmor8ctlSession, ABoardThatNeverAnswersEndsTheCommandAfterOneGiveUp) {
+    for (const std::uint8_t endpoint : {sim::kCommandEndpoint, sim::kReplyEndpoint}) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"show"}, std::vector<std::string>{"set", "MuteAll=1"}}) {
+            SCOPED_TRACE(command[0] + " " + std::to_string(endpoint));
+            InProcess world;
+            world.Plug();
+            const sim::DeviceId id = world.bus.Devices().front();
+            ASSERT_TRUE(world.bus.FreezeEndpoint(id, endpoint));
+            const Ran ran = world.Run(command);
+            EXPECT_EQ(ran.status, 1);
+            EXPECT_EQ(ran.err, "velmor8ctl: the board does not answer\n");
+            EXPECT_FALSE(ran.document.contains("board"));
+            EXPECT_EQ(world.bus.FrozenWaits(id),
+                      std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10'000)});
+            EXPECT_EQ(world.bus.Trace().Entries().size(),
+                      endpoint == sim::kCommandEndpoint ? 1u : 2u);
+        }
+    }
+}
+
+// show tells what it could not read and never prints made-up offsets: a board whose every
+// reply fails or never comes has answered nothing, which a script must be able to tell from a
+// board without a DAC (which answers with its offsets), and a board taken away meanwhile.
+TEST(Velmor8ctlSession, ShowReportsOnlyWhatWasRead) {
+    struct Case {
+        const char* what;
+        sim::BoardOptions options;
+        int status;
+        const char* chip;
+        bool offsets;
+        const char* message;  // empty: none
+    };
+    const Case cases[] = {
+        {"every read stalls",
+         {.replyHaltsAtRead = 1},
+         1,
+         "none",
+         false,
+         "the board did not answer when its channel offsets were read"},
+        {"no reply comes",
+         {.replyLengthLimit = 0},
+         1,
+         "none",
+         false,
+         "the board did not answer when its channel offsets were read"},
+        // The probe's short reply names the DAC, but no register can be read.
+        {"replies too short for the offsets",
+         {.replyLengthLimit = 8},
+         1,
+         nullptr,
+         false,
+         "the board did not answer when its registers were read"},
+        {"no DAC", {.dac = sim::DacKind::None}, 0, "none", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InProcess world;
+        world.Plug(c.options);
+        const Ran show = world.Run({"show"});
+        EXPECT_EQ(show.status, c.status) << show.err;
+        EXPECT_EQ(show.document.contains("board"), c.chip != nullptr);
+        if (c.chip) {
+            const QJsonObject board = show.document["board"].toObject();
+            EXPECT_EQ(board["chip"].toString(), c.chip);
+            EXPECT_EQ(board["channel_offsets"].isArray(), c.offsets);
+            EXPECT_EQ(board["channel_offsets"].isNull(), !c.offsets);
+        }
+        if (*c.message)
+            EXPECT_NE(show.err.find(c.message), std::string::npos) << show.err;
+        else
+            EXPECT_EQ(show.err, "");
+    }
+
+    // A board that lists no endpoints: nothing can be asked of it, and nothing is made up.
+    {
+        InProcess empty;
+        sim::HostileScript script;
+        script.descriptor = sim::BuildDeviceDescriptor({.vendorId = 0x0908, .productId = 0x7215});
+        empty.bus.Plug(std::make_shared<sim::HostileDevice>(script));
+        const Ran show = empty.Run({"show"});
+        EXPECT_EQ(show.status, 1);
+        EXPECT_TRUE(show.document["board"]["channel_offsets"].isNull());
+        EXPECT_NE(show.err.find("the board did not answer when its channel offsets were read"),
+                  std::string::npos)
+            << show.err;
+    }
+
+    // Taken away while the tool waits for a late DAC.
+    InProcess world;
+    world.Plug({.answerFromProbe = 100});
+    world.time.During(link::kDetectTimerPeriodMs, 2,
+                      [&] { world.bus.Unplug(world.bus.Devices().front()); });
+    const Ran gone = world.Run({"show"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("the board went away"), std::string::npos) << gone.err;
+    EXPECT_FALSE(gone.document.contains("board"));
 }
 
 TEST(Velmor8ctlSession, AnEchoThatDiffersIsAFailureNamingTheRegister) {
@@ -205,6 +325,31 @@ TEST(Velmor8ctlSession, ABoardWithASerialNumberIsListedAndNamedByIt) {
     const Ran unknown = world.Run({"--device", "VM8-9999", "mute", "on"});
     EXPECT_EQ(unknown.status, 3);
     EXPECT_NE(unknown.err.find("no board or bridge named VM8-9999"), std::string::npos);
+}
+
+// A device's strings reach a terminal escaped: the product name would set the terminal's
+// title and forge a line of its own, the version would change the colours. The JSON document
+// carries them as they came, escaped by JSON.
+TEST(Velmor8ctlSession, ListPrintsADevicesControlCharactersEscaped) {
+    InProcess world;
+    const std::string name = "Velmor8\x1B]0;owned\x07\n1  0908:7215  board firmware";
+    const std::string version = "1.0\x1B[8m";
+    world.Plug({.productName = name, .versionText = version});
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    Console console(out, err, in, false, false);
+    const std::vector<std::string> arguments{"list"};
+    const ParsedInvocation parsed = ParseInvocation(arguments);
+    ASSERT_EQ(
+        static_cast<int>(RunCommand(parsed.invocation, world.bus, world.time, console).status), 0);
+    EXPECT_EQ(out.str(),
+              "1-1  Velmor8\\x1B]0;owned\\x07\\n1  0908:7215  board firmware  0908:7215  board "
+              "firmware  version 1.0\\x1B[8m\n");
+
+    const Ran json = world.Run({"list"});
+    EXPECT_EQ(json.document["devices"][0]["name"].toString().toStdString(), name);
+    EXPECT_EQ(json.document["devices"][0]["version"].toString().toStdString(), version);
 }
 
 }  // namespace

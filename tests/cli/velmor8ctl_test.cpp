@@ -167,6 +167,10 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
     std::ofstream(files / "short.cfg", std::ios::binary) << std::string(35, '\0');
     std::ofstream(files / "wrong.iic", std::ios::binary) << std::string(16, '\xC0');
     std::ofstream(files / "big.iic", std::ios::binary) << '\xC2' << std::string(16384, '\0');
+    std::ofstream(files / "empty.cfg").close();
+    std::filesystem::create_symlink("other.txt", files / "to-notes.cfg");
+    std::filesystem::create_symlink("empty.cfg", files / "to-empty.cfg");
+    std::filesystem::create_symlink("missing-target.cfg", files / "dangling.cfg");
     const auto file = [&](const char* name) { return (files / name).string(); };
     struct Case {
         std::string board;
@@ -237,6 +241,18 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
          "it is there and is not a Velmor8 settings file (a settings file is exactly 36 bytes "
          "long), so it stays as it is; name another file"},
         {"vmd-a", {"save", files.Path().string()}, 1, ": it is a directory"},
+        // A link is written through only to a settings file: not to another file of the
+        // user's, nor to nothing.
+        {"vmd-a",
+         {"save", file("to-notes.cfg")},
+         1,
+         "it is there and is not a Velmor8 settings file (a settings file is exactly 36 bytes "
+         "long), so it stays as it is; name another file"},
+        {"vmd-a", {"save", file("to-empty.cfg")}, 1, "is not a Velmor8 settings file"},
+        {"vmd-a",
+         {"save", file("dangling.cfg")},
+         1,
+         "cannot save to " + file("dangling.cfg") + ": it is a symbolic link to nothing"},
         {"vmd-a",
          {"save", file("missing/setup.cfg")},
          1,
@@ -288,6 +304,10 @@ TEST(Velmor8ctl, BadInputIsToldAndLeavesTheBoardAsItWas) {
         }
     }
     EXPECT_EQ(ReadWhole(files / "other.txt"), "no settings");
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "to-notes.cfg"));
+    EXPECT_EQ(std::filesystem::file_size(files / "empty.cfg"), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "dangling.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(files / "missing-target.cfg"));
 }
 
 TEST(Velmor8ctl, ATonePlaysBitExactOnTheAskedChannelsForExactlyItsTimeAndEndsInSilence) {
@@ -454,6 +474,23 @@ TEST(Velmor8ctl, LoadPutsTheSettingsFilesImageOnTheBoardAndSaveWritesTheBoardsSt
     fresh.AdvancedMode = true;
     EXPECT_EQ(persist::ReadSettingsFile(folder / "setup.cfg").record, fresh);
     EXPECT_EQ(folder.DacWrites(), ConnectWrites("vmd-b"));
+
+    // Saved through a link, the file it names is replaced where it is, read-only as it was,
+    // and the link stays.
+    namespace fs = std::filesystem;
+    fs::create_directory(folder / "shared");
+    fs::remove(folder / "setup.cfg");
+    ASSERT_TRUE(persist::WriteSettingsFile(folder / "shared" / "setup.cfg", record));
+    fs::permissions(folder / "shared" / "setup.cfg", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink(fs::path("shared") / "setup.cfg", folder / "setup.cfg");
+    const ToolRun through = folder.Run(Demo("vmd-b", folder, {"save", "setup.cfg"}));
+    ASSERT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "setup.cfg"));
+    EXPECT_EQ(fs::status(folder / "shared" / "setup.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shared"), fs::directory_iterator()),
+              1);
+    EXPECT_EQ(persist::ReadSettingsFile(folder / "shared" / "setup.cfg").record, fresh);
 }
 
 TEST(Velmor8ctl, FirmwareProgramsEveryBridgeOfOursAfterTheQuestion) {

@@ -39,6 +39,7 @@ namespace velmor8::testing {
 inline constexpr const char* kVmdALine = "USB Connection Established, DAC VMD-A";
 inline constexpr const char* kDetectingLine = "USB Connection Established, DAC detecting";
 inline constexpr const char* kNoBoardLine = "USB Device Not Found";
+inline constexpr const char* kNotAnsweringLine = "USB Device Not Answering";
 
 // What an earlier run saved: trims apart, channels 1-2 and 7-8 locked, registers 8 to 16 away
 // from the defaults, the DACs not muted.
@@ -199,6 +200,22 @@ public:
         EXPECT_FALSE(view.m_timerPeriod.has_value());
         for (int id : kBoardControlSample)
             EXPECT_FALSE(view.IsEnabled(id)) << id;
+    }
+
+    // A board whose transfer had to be given up: shown as not answering, its controls
+    // disabled, no probe timer, and nothing more goes to it.
+    void ExpectBoardNotAnswering() {
+        EXPECT_FALSE(controller->IsConnected());
+        EXPECT_EQ(view.Text(core::IDC_STATUS_LINE), kNotAnsweringLine);
+        EXPECT_FALSE(view.m_timerPeriod.has_value());
+        for (int id : kBoardControlSample)
+            EXPECT_FALSE(view.IsEnabled(id)) << id;
+        const std::size_t mark = TraceMark();
+        time.ClearSleeps();
+        controller->OnVolumeSlider(2, state.TrimPosition[2]);
+        controller->OnTimer();
+        EXPECT_EQ(TraceMark(), mark);
+        EXPECT_TRUE(time.Sleeps().empty());
     }
 
     void ExpectBoardWithKnownDac() {

@@ -52,8 +52,10 @@ TEST(RegisterFaults, ATransferThatNeverCompletesIsGivenUpAfterTenSeconds) {
         EXPECT_EQ(world.LastStatusOn(endpoint), link::TransferStatus::Cancelled);
         EXPECT_TRUE(world.messages.Texts().empty());
         EXPECT_EQ(world.state.TrimPosition[2], 150);
-        // The board is still on the bus, so the line still says so.
-        world.ExpectBoardWithKnownDac();
+        // The board is still on the bus, but another ten seconds for every change would
+        // freeze the window: it is shown as not answering and sent nothing more.
+        world.ExpectBoardNotAnswering();
+        EXPECT_EQ(world.bus.FrozenWaits(world.boardId).size(), 1u);
 
         // The user pulls the board and plugs it back in before the window looks.
         const core::RegisterImage image = world.state.RegisterImage;
@@ -61,6 +63,38 @@ TEST(RegisterFaults, ATransferThatNeverCompletesIsGivenUpAfterTenSeconds) {
         world.ExpectTheBoardComesBackWith(image);
         world.ExpectAChangeGoesThrough(170);
         world.ExpectSettingsIntactAfterShutdown();
+    }
+}
+
+// A board that enumerates but never completes a transfer. The start costs one give-up, not
+// one for each packet of the connection and then two for every probe, for ever: the window
+// shows the board as not answering and sends it nothing more. It closes at once, its settings
+// saved; or, the board pulled and plugged in again, it connects as to any board.
+TEST(RegisterFaults, ABoardThatNeverAnswersCostsTheStartOneGiveUpAndNothingMore) {
+    for (const bool replugged : {false, true}) {
+        SCOPED_TRACE(replugged ? "plugged in again" : "closed");
+        FaultWorld world;
+        for (const std::uint8_t endpoint : {sim::kCommandEndpoint, sim::kReplyEndpoint})
+            ASSERT_TRUE(world.bus.FreezeEndpoint(world.boardId, endpoint));
+        world.Start();
+        EXPECT_EQ(world.bus.FrozenWaits(world.boardId),
+                  std::vector<milliseconds>{milliseconds(10'000)});
+        world.ExpectBoardNotAnswering();
+        EXPECT_TRUE(world.messages.Texts().empty());
+        if (replugged) {
+            const core::RegisterImage image = world.state.RegisterImage;
+            world.UnplugBoard();
+            world.DeliverDeviceChanges();
+            world.ExpectNoBoard();
+            world.ExpectTheBoardComesBackWith(image);
+            world.ExpectAChangeGoesThrough(170);
+        }
+        const std::size_t mark = world.TraceMark();
+        world.time.ClearSleeps();
+        world.ExpectSettingsIntactAfterShutdown();
+        EXPECT_EQ(world.TraceMark(), mark);
+        EXPECT_TRUE(world.time.Sleeps().empty());
+        EXPECT_EQ(world.bus.FrozenWaits(world.boardId).size(), replugged ? 0u : 1u);
     }
 }
 

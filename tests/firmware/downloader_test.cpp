@@ -163,16 +163,17 @@ TEST(ProgrammingRunTest, WritesTheMarkerLastInPiecesLinuxAccepts) {
         if (entry.endpoint == 0 && entry.setup && entry.setup->bRequest == 0xA9)
             requests.push_back({entry.in, entry.setup->wValue, entry.setup->wLength});
     }
+    // The probe; 0xFF alone at address 0; the rest from address 1; the read-back; the marker.
     const std::vector<Request> expected{
-        {true, 0, 2},  // the probe
-        {false, 0, 4096}, {false, 4096, 4096}, {false, 8192, 4096}, {false, 12288, 4096},
-        {true, 0, 4096},  {true, 4096, 4096},  {true, 8192, 4096},  {true, 12288, 4096},
-        {false, 0, 1},    {true, 0, 1}};
+        {true, 0, 2},        {false, 0, 1},        {false, 1, 4096}, {false, 4097, 4096},
+        {false, 8193, 4096}, {false, 12289, 4095}, {true, 0, 4096},  {true, 4096, 4096},
+        {true, 8192, 4096},  {true, 12288, 4096},  {false, 0, 1},    {true, 0, 1}};
     EXPECT_EQ(requests, expected);
     const auto writes = world.EepromRequests(false);
-    ASSERT_EQ(writes.size(), 5u);
-    EXPECT_EQ(writes[0].bytes[0], 0xFF);
-    EXPECT_EQ(writes[4].bytes, Bytes{0xC2});
+    ASSERT_EQ(writes.size(), 6u);
+    EXPECT_EQ(writes[0].bytes, Bytes{0xFF});
+    EXPECT_TRUE(std::equal(writes[1].bytes.begin(), writes[1].bytes.end(), file.begin() + 1));
+    EXPECT_EQ(writes[5].bytes, Bytes{0xC2});
     EXPECT_EQ(world.bridges[0]->EepromContent(), file);
     EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
 }

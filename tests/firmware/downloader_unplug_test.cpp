@@ -1,7 +1,6 @@
-// Bridges taken away at each step of their programming, by a pulled cable or a power cycle:
-// the run ends without waiting on them, no row claims what did not happen, a bridge comes up
-// as what its EEPROM then really holds (never a half-written image marked bootable), and it
-// takes the file at the next plug-in.
+// Bridges taken away at each step of their programming, by a pulled cable or a power cycle
+// (the steps in downloader_steps.h), anywhere inside a piece of the EEPROM write, and power
+// lost inside a write cycle of the EEPROM's first page.
 #include "firmware/downloader.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <tuple>
 
 #include "firmware/loader_image.h"
+#include "tests/firmware/downloader_steps.h"
 #include "tests/firmware/downloader_world.h"
 
 namespace velmor8::firmware {
@@ -22,210 +22,26 @@ namespace {
 using testing::Bytes;
 using testing::CurrentFirmwareImage;
 using testing::DownloaderWorld;
+using testing::kBlankStatus;
+using testing::kFileLength;
+using testing::kOldStatus;
+using testing::kRunningStatus;
+using testing::OldBoard;
+using testing::OldFirmwareImage;
 using testing::Removal;
 using testing::RemovalDuringNextControlTransfer;
-
-constexpr std::size_t kFileLength = 16384;  // four pieces on the wire
-const char* const kBlankStatus = "Blank";
-const char* const kOldStatus = "Old velmor8";
-const char* const kRunningStatus = "Running velmor8";
-
-// What an old board holds before its upgrade.
-Bytes OldFirmwareImage() {
-    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7211);
-    image.resize(2000);
-    for (std::size_t i = 8; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 17 + 3);
-    return image;
-}
-
-sim::BridgeOptions OldBoard() {
-    sim::BridgeOptions options;
-    options.eepromContent = OldFirmwareImage();
-    return options;
-}
-
-bool StartsWith(const Bytes& cells, const Bytes& image) {
-    return cells.size() >= image.size() && std::equal(image.begin(), image.end(), cells.begin());
-}
-
-// A transfer that the layer had to give up on ends cancelled, after its ten seconds; one to
-// a bridge that has gone must end at once instead.
-bool NoTransferWasGivenUp(DownloaderWorld& world) {
-    return std::ranges::none_of(world.bus.Trace().Entries(), [](const sim::TraceEntry& entry) {
-        return entry.status == link::TransferStatus::Cancelled;
-    });
-}
-
-// How the bridge is taken away: during the control transfer that follows a report of the
-// run, right at a report (between two transfers), or by the cable coming out once a number of
-// bytes has gone into the EEPROM, which can fall anywhere inside a piece of the write.
-enum class Cut { DuringNextTransfer, AtReport, AfterEepromBytes };
-
-// What the EEPROM holds afterwards, and so what the bridge enumerates as at its next power-up.
-enum class Left { OldImage, UnmarkedImage, NewImage };
-
-struct Step {
-    const char* name;
-    Cut cut;
-    DownloadReport report;        // DuringNextTransfer and AtReport
-    std::size_t eepromBytes = 0;  // AfterEepromBytes
-    RowState result;
-    Left left;
-};
-
-// What a failing test's name shows of its step.
-void PrintTo(const Step& step, std::ostream* out) {
-    *out << step.name;
-}
-
-const char* StatusAtNextPowerUp(Left left) {
-    switch (left) {
-        case Left::OldImage:
-            return kOldStatus;
-        case Left::UnmarkedImage:
-            return kBlankStatus;
-        case Left::NewImage:
-            break;
-    }
-    return kRunningStatus;
-}
-
-// The cut falls during the transfer that follows this report, and the run fails.
-Step During(const char* name, DownloadReport report, Left left) {
-    return {name, Cut::DuringNextTransfer, report, 0, RowState::VerificationFailed, left};
-}
-
-// The cable comes out once this many bytes are in the EEPROM, and the run fails.
-Step AfterEepromBytes(const char* name, std::size_t bytes, Left left) {
-    return {name, Cut::AfterEepromBytes, {}, bytes, RowState::VerificationFailed, left};
-}
-
-// The old board is the second bridge (row 1), behind a blank one that is programmed first, so
-// that even the run's first transfer to it follows a report.
-std::vector<Step> Steps() {
-    const int lastRecord = static_cast<int>(LoaderImage().size()) - 1;
-    return {
-        During("holding the CPU for the loader", {ReportKind::Finished, 0, 0}, Left::OldImage),
-        During("loading the loader's second record", {ReportKind::Progress, 1, 0}, Left::OldImage),
-        During("loading a middle record", {ReportKind::Progress, 1, lastRecord / 2},
-               Left::OldImage),
-        During("starting the loader", {ReportKind::Progress, 1, lastRecord}, Left::OldImage),
-        During("probing the EEPROM", {ReportKind::Progress, 1, kProgressLoaderStarted},
-               Left::OldImage),
-        AfterEepromBytes("writing the first piece", 100, Left::UnmarkedImage),
-        AfterEepromBytes("writing a middle piece", 6000, Left::UnmarkedImage),
-        AfterEepromBytes("writing the last piece", 14000, Left::UnmarkedImage),
-        During("reading back", {ReportKind::Progress, 1, kProgressWritten}, Left::UnmarkedImage),
-        // Every byte is in, but the first was never read back: not claimed as finished.
-        AfterEepromBytes("writing the first byte last", kFileLength + 1, Left::NewImage),
-        // The result is in, and the bridge only waits for its power cycle.
-        Step{"after the result",
-             Cut::AtReport,
-             {ReportKind::Finished, 1, 0},
-             0,
-             RowState::Finished,
-             Left::NewImage},
-    };
-}
-
-bool SameReport(const DownloadReport& a, const DownloadReport& b) {
-    return a.kind == b.kind && a.row == b.row && a.progress == b.progress;
-}
+using testing::SameReport;
+using testing::StartsWith;
+using testing::Step;
+using testing::Steps;
+using testing::StepTestName;
 
 // Each step, with each way of taking the bridge away, is a test of its own.
 class UnplugAtStep : public ::testing::TestWithParam<std::tuple<Step, Removal>> {};
 
 TEST_P(UnplugAtStep, EndsTruthfullyAndTheBridgeTakesTheFileNextTime) {
-    // Named, not bound: clang 14 lets no lambda capture a structured binding.
-    const Step& step = std::get<0>(GetParam());
-    const Removal& removal = std::get<1>(GetParam());
-    const Bytes file = CurrentFirmwareImage(kFileLength);
     DownloaderWorld world;
-    world.PlugBridge({});
-    sim::BridgeOptions old = OldBoard();
-    if (step.cut == Cut::AfterEepromBytes)
-        old.cablePulledAfterEepromBytes = step.eepromBytes;
-    world.PlugBridge(old);
-    const auto downloader = world.MakeDownloader(file);
-
-    ASSERT_TRUE(downloader->Start());
-    std::optional<RemovalDuringNextControlTransfer> during;
-    bool removedAtReport = false;
-    world.pump.RunToEnd(*downloader, [&](const DownloadReport& report) {
-        if (step.cut == Cut::AfterEepromBytes || !SameReport(report, step.report))
-            return;
-        if (step.cut == Cut::DuringNextTransfer) {
-            during.emplace(world, 1, removal);
-        } else {
-            world.Remove(1, removal);
-            removedAtReport = true;
-        }
-    });
-    switch (step.cut) {
-        case Cut::DuringNextTransfer:
-            ASSERT_TRUE(during && during->Finish());
-            break;
-        case Cut::AtReport:
-            ASSERT_TRUE(removedAtReport);
-            break;
-        case Cut::AfterEepromBytes:
-            // The cable is out; the bus learns it now.
-            world.Remove(1, removal);
-            break;
-    }
-
-    EXPECT_TRUE(NoTransferWasGivenUp(world));
-    EXPECT_FALSE(downloader->Busy());
-    const auto& rows = downloader->Rows();
-    EXPECT_EQ(rows[0].state, RowState::Finished);
-    EXPECT_TRUE(StartsWith(world.bridges[0]->EepromContent(), file));
-    EXPECT_EQ(rows[1].state, step.result);
-    if (step.result != RowState::Finished) {
-        EXPECT_EQ(rows[1].status.rfind("Failed", 0), 0u) << rows[1].status;
-    }
-    const Bytes cells = world.bridges[1]->EepromContent();
-    switch (step.left) {
-        case Left::OldImage:
-            EXPECT_TRUE(StartsWith(cells, OldFirmwareImage()));
-            break;
-        case Left::UnmarkedImage:
-            EXPECT_EQ(cells[0], 0xFF);
-            break;
-        case Left::NewImage:
-            EXPECT_TRUE(StartsWith(cells, file));
-            break;
-    }
-
-    // The removal's notification, late; then the next plug-in.
-    downloader->OnDeviceChange();
-    world.PlugAgain(1);
-    downloader->OnDeviceChange();
-    ASSERT_EQ(downloader->Count(), 2);
-    EXPECT_EQ(rows[1].status, StatusAtNextPowerUp(step.left));
-    ASSERT_TRUE(downloader->Start());
-    world.pump.RunToEnd(*downloader);
-    EXPECT_EQ(rows[1].state, RowState::Finished);
-    EXPECT_TRUE(StartsWith(world.bridges[1]->EepromContent(), file));
-    world.Remove(1, Removal::PowerCycle);
-    downloader->OnDeviceChange();
-    EXPECT_EQ(rows[1].status, kRunningStatus);
-}
-
-// "writing a middle piece" and unplugged: WritingAMiddlePiece_Unplugged.
-std::string StepTestName(const ::testing::TestParamInfo<UnplugAtStep::ParamType>& info) {
-    std::string name;
-    bool wordStart = true;
-    for (const char* c = std::get<0>(info.param).name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name +=
-                wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            wordStart = false;
-        } else {
-            wordStart = *c == ' ';
-        }
-    }
-    return name + (std::get<1>(info.param) == Removal::Unplug ? "_Unplugged" : "_PowerCycled");
+    testing::ExpectTheStepEndsTruthfully(world, std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, UnplugAtStep,
@@ -273,6 +89,56 @@ TEST_P(CutInPiece, LeavesABridgeThatBootsBlank) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPiece, CutInPiece,
                          ::testing::Range<std::size_t>(0, kFileLength / kLongestControlTransfer));
+
+// Power lost inside a write cycle of the EEPROM's first page, the one that holds the boot
+// marker and the header after it: the part programs a page's cells together, and a cut cycle
+// may leave each of them old or new. Whatever it left, the bridge comes up as its old image,
+// whole, or blank, never under the old marker with a torn header, and takes the file at the
+// next plug-in. The run's first two write cycles are the ones in that page: the marker's 0xFF
+// alone, then the rest of the page.
+TEST(PowerCutInTheFirstPage, LeavesTheOldImageWholeOrABridgeThatBootsBlank) {
+    const Bytes file = CurrentFirmwareImage(kFileLength);
+    struct Tear {
+        const char* what;
+        std::uint64_t written;  // bit k: byte k of the cycle took its new value
+    };
+    const Tear tears[] = {
+        {"nothing written", 0},
+        {"everything written", ~std::uint64_t{0}},
+        {"only the first byte", 1},
+        {"all but the first byte", ~std::uint64_t{1}},
+        {"every other byte", 0x5555'5555'5555'5555},
+        {"the other bytes", 0xAAAA'AAAA'AAAA'AAAA},
+    };
+    for (const int cycle : {1, 2}) {
+        for (const Tear& tear : tears) {
+            SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle) + ", " + tear.what);
+            DownloaderWorld world;
+            sim::BridgeOptions old = OldBoard();
+            old.powerCutInWriteCycle = sim::BridgeOptions::PowerCut{cycle, tear.written};
+            const auto bridge = world.PlugBridge(old);
+            const auto downloader = world.MakeDownloader(file);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::VerificationFailed);
+            const Bytes cells = bridge->EepromContent();
+            const bool oldWhole = StartsWith(cells, OldFirmwareImage());
+            EXPECT_TRUE(oldWhole || (cells[0] != 0xC2 && cells[0] != 0xC0))
+                << "the EEPROM starts with "
+                << ::testing::PrintToString(Bytes(cells.begin(), cells.begin() + 8));
+
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, oldWhole ? kOldStatus : kBlankStatus);
+            ASSERT_TRUE(downloader->Start());
+            world.pump.RunToEnd(*downloader);
+            EXPECT_EQ(downloader->Rows()[0].state, RowState::Finished);
+            world.Remove(0, Removal::PowerCycle);
+            downloader->OnDeviceChange();
+            EXPECT_EQ(downloader->Rows()[0].status, kRunningStatus);
+        }
+    }
+}
 
 // A bridge taken away during the run ends the run before the next bridge, even while its
 // notification is still on its way: the bridges behind it have moved down an index, and going

@@ -3,6 +3,7 @@
 // thread's reports in order while the thread waits, as the dialog does.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +30,25 @@ inline Bytes CurrentFirmwareImage(std::size_t length = 3000) {
     for (std::size_t i = 8; i < length; ++i)
         image[i] = static_cast<std::uint8_t>(i * 31 + 7);
     return image;
+}
+
+// What an old board holds before its upgrade.
+inline Bytes OldFirmwareImage() {
+    Bytes image = sim::BootImageHeader(0xC2, 0x0908, 0x7211);
+    image.resize(2000);
+    for (std::size_t i = 8; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 17 + 3);
+    return image;
+}
+
+inline sim::BridgeOptions OldBoard() {
+    sim::BridgeOptions options;
+    options.eepromContent = OldFirmwareImage();
+    return options;
+}
+
+inline bool StartsWith(const Bytes& cells, const Bytes& image) {
+    return cells.size() >= image.size() && std::equal(image.begin(), image.end(), cells.begin());
 }
 
 // Reports go into a queue; the test's thread, standing for the user-interface thread, hands
@@ -97,6 +117,7 @@ struct DownloaderWorld {
         auto bridge = std::make_shared<sim::Fx2Bridge>(std::move(options));
         ids.push_back(bus.Plug(bridge));
         bridges.push_back(bridge);
+        Settle();
         return bridge;
     }
     static sim::BridgeOptions Booting(std::uint16_t vendorId, std::uint16_t productId) {
@@ -106,7 +127,7 @@ struct DownloaderWorld {
     }
     std::unique_ptr<firmware::Downloader> MakeDownloader(Bytes file) {
         auto downloader = std::make_unique<firmware::Downloader>(
-            bus, firmware::FirmwareFile{std::move(file)}, pump);
+            backend ? *backend : bus, firmware::FirmwareFile{std::move(file)}, pump);
         downloader->FillList();
         return downloader;
     }
@@ -131,14 +152,25 @@ struct DownloaderWorld {
             bus.Unplug(ids[bridge]);
             ids[bridge] = 0;
         }
+        Settle();
     }
     // A bridge that was unplugged goes back in, listed last.
     void PlugAgain(std::size_t bridge) {
         if (ids[bridge] == 0)
             ids[bridge] = bus.Plug(bridges[bridge]);
+        Settle();
+    }
+    // Returns once the program's way to the bus sees every change made to it so far.
+    void Settle() {
+        if (settle)
+            settle();
     }
 
     sim::EmulatedBus bus;
+    // The program's way to the bus, the bus itself unless a test gives another (libusb over
+    // a mocked usbfs that carries the bus), and what makes that one see the bus's changes.
+    link::UsbBackend* backend = nullptr;
+    std::function<void()> settle;
     ReportPump pump;
     std::vector<sim::DeviceId> ids;
     std::vector<std::shared_ptr<sim::Fx2Bridge>> bridges;

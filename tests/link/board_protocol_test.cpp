@@ -197,6 +197,28 @@ TEST(BoardProtocol, TheKeepingProbeLeavesRegistersNineAndSixteenAsTheyWere) {
     }
 }
 
+// A write-back whose answer did not come may not have taken: the chip may hold the probe's
+// values. The next probe reads nothing first, which could read those, and puts back what the
+// registers held before the first; a write-back that is answered clears the worry.
+TEST(BoardProtocol, AfterAWriteBackWithoutAnswerTheNextProbePutsBackTheFirstValues) {
+    // Read 1 answers the set-up's write, 2 the registers' read, 3 the probe; the write-back's
+    // answer (read 4) and every later one stall.
+    LinkedBoard linked({.dac = sim::DacKind::VmdB, .replyHaltsAtRead = 4});
+    linked.protocol.WriteRegisters(std::vector<RegisterValue>{{9, 0x37}, {16, 0xF8}});
+    linked.world.bus.Trace().Clear();
+
+    EXPECT_EQ(linked.protocol.IdentifyChipKeepingRegisters(), core::kChipVmdB);
+    EXPECT_TRUE(linked.protocol.ProbeLeftItsValues());
+    linked.world.bus.Trace().Clear();
+    // The probe's answer stalls now: it may have reached the chip, so both go back again.
+    EXPECT_EQ(linked.protocol.IdentifyChipKeepingRegisters(), core::kChipUnknown);
+    EXPECT_TRUE(linked.protocol.ProbeLeftItsValues());
+    EXPECT_EQ(linked.world.CommandsSent(), (std::vector<Bytes>{{0x06, 0x90, 9, 0xAA, 16, 0x55},
+                                                               {0x06, 0x90, 9, 0x37, 16, 0xF8}}));
+    EXPECT_EQ(linked.board->DacRegisterContents()[9], 0x37);
+    EXPECT_EQ(linked.board->DacRegisterContents()[16], 0xF8);
+}
+
 TEST(BoardProtocol, ChannelOffsetsAreSignExtendedWithFollowUp) {
     LinkedBoard linked({.offsets = {3, -3, 127, -128, 0, 1, -1, 64}});
     linked.protocol.ReadChannelOffsets();

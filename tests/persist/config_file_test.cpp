@@ -1,10 +1,19 @@
 #include "persist/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
+
+#include "tests/support/late_fifo_writer.h"
 
 namespace velmor8::persist {
 namespace {
@@ -182,14 +191,143 @@ TEST_F(ConfigFileTest, MissingStartDirectoryFailsQuietly) {
     EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
-TEST_F(ConfigFileTest, FailedSaveLeavesThePreviousSettings) {
-    ASSERT_TRUE(SaveConfiguration(dir_, DefaultShutdownRecord()));
-    // A leftover temporary that is a directory makes the next save fail before it renames.
-    fs::create_directory(dir_ / (std::string(kConfigFileName) + ".new"));
+// The save's temporary was once always "Velmor8.cfg.new", opened whatever it was: a link
+// planted there in a shared folder made the window overwrite any file the user may write.
+// Whatever stands at that name now, the save goes past it.
+TEST_F(ConfigFileTest, WhatIsPlantedAtTheOldTemporaryNameIsNeverOpened) {
+    const fs::path victim = dir_ / "passwd";
+    const std::vector<std::uint8_t> victimBytes{'r', 'o', 'o', 't', ':', 'x', '\n'};
+    {
+        std::ofstream file(victim, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(victimBytes.data()), 7);
+    }
+    const fs::path planted = dir_ / (std::string(kConfigFileName) + ".new");
+    for (const char* what : {"link", "regular file", "folder"}) {
+        SCOPED_TRACE(what);
+        if (what[0] == 'l')
+            fs::create_symlink(victim, planted);
+        else if (what[0] == 'r')
+            std::ofstream(planted) << "left by someone";
+        else
+            fs::create_directory(planted);
+        ASSERT_TRUE(SaveConfiguration(dir_, DefaultShutdownRecord()));
+        EXPECT_EQ(LoadConfiguration(dir_), DefaultShutdownRecord());
+        std::ifstream in(victim, std::ios::binary);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), victimBytes);
+        EXPECT_EQ(Entries().size(), 3u);
+        fs::remove_all(planted);
+        fs::remove(dir_ / kConfigFileName);
+    }
+}
+
+// A link where the settings file should be is written through to the file it names, in that
+// file's folder, when that file is a settings file; a link to anything else, or to nothing,
+// is left alone with the file it names, and the save fails with why.
+TEST_F(ConfigFileTest, ALinkIsWrittenThroughOnlyToASettingsFile) {
+    const fs::path elsewhere = dir_ / "shared";
+    fs::create_directory(elsewhere);
+    const fs::path link = dir_ / kConfigFileName;
+    ASSERT_TRUE(SaveConfiguration(elsewhere, DefaultShutdownRecord()));
+    fs::permissions(elsewhere / kConfigFileName,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(elsewhere / kConfigFileName, link);
     ConfigRecord other = DefaultShutdownRecord();
-    other.TrimPosition.fill(0);
-    EXPECT_FALSE(SaveConfiguration(dir_, other));
-    EXPECT_EQ(LoadConfiguration(dir_), DefaultShutdownRecord());
+    other.TrimPosition.fill(12);
+    std::string why;
+    ASSERT_TRUE(WriteSettingsFile(link, other, &why)) << why;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(LoadConfiguration(elsewhere), other);
+    // A file kept read-only stays read-only.
+    EXPECT_EQ(fs::status(elsewhere / kConfigFileName).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+
+    const fs::path victim = elsewhere / "notes.txt";
+    std::ofstream(victim) << "not settings";
+    struct Case {
+        const char* what;
+        fs::path to;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file of the user's", victim,
+         "it is a symbolic link to " + victim.string() + ", which is not a Velmor8 settings file"},
+        {"nothing", elsewhere / "missing.cfg", "it is a symbolic link to nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(link);
+        fs::create_symlink(c.to, link);
+        EXPECT_FALSE(WriteSettingsFile(link, other, &why));
+        EXPECT_EQ(why, c.reason);
+        EXPECT_FALSE(SaveConfiguration(dir_, other));
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not settings");
+    EXPECT_FALSE(fs::exists(elsewhere / "missing.cfg"));
+}
+
+// A FIFO under the settings file's name is no settings file: the start reads none (without
+// waiting for a writer, which would keep the window from ever appearing), and the save does
+// not replace it.
+TEST_F(ConfigFileTest, AFifoIsNoSettingsFileAndIsLeftAlone) {
+    const fs::path fifo = dir_ / kConfigFileName;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SettingsFile named;
+    {
+        const testing::LateFifoWriter writer(fifo);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadConfiguration(dir_).has_value());
+        named = ReadSettingsFile(fifo);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(named.verdict, SettingsFile::Verdict::CannotOpen);
+    EXPECT_EQ(named.reason, "it is not a regular file");
+
+    std::string why;
+    EXPECT_FALSE(WriteSettingsFile(fifo, DefaultShutdownRecord(), &why));
+    EXPECT_EQ(why, "it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Entries(), std::vector<fs::path>{kConfigFileName});
+}
+
+// The save killed at any moment, 200 times: the file is always one whole record, the old or
+// the new, the next save works, and nothing that is left beside it is anything but a whole
+// record under a name of its own (with temporaries that have no name until they are whole,
+// as here, something is left only by a kill between naming and renaming).
+TEST_F(ConfigFileTest, ASaveKilledAtAnyMomentLeavesAWholeRecord) {
+    ConfigRecord first = DefaultShutdownRecord();
+    ConfigRecord second = first;
+    second.TrimPosition.fill(77);
+    ASSERT_TRUE(SaveConfiguration(dir_, first));
+    std::mt19937 random(28);
+    int leftovers = 0;
+    for (int kill = 0; kill < 200; ++kill) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n)
+                SaveConfiguration(dir_, n % 2 ? first : second);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const auto loaded = LoadConfiguration(dir_);
+        ASSERT_TRUE(loaded == first || loaded == second) << "after kill " << kill;
+        EXPECT_EQ(ReadFile().size(), kConfigRecordSize);
+        for (const fs::path& name : Entries()) {
+            if (name == kConfigFileName)
+                continue;
+            ++leftovers;
+            const SettingsFile left = ReadSettingsFile(dir_ / name);
+            EXPECT_TRUE(left.record == first || left.record == second) << name;
+            fs::remove(dir_ / name);
+        }
+    }
+    ASSERT_TRUE(SaveConfiguration(dir_, first));
+    EXPECT_EQ(LoadConfiguration(dir_), first);
+    std::cout << "leftovers after 200 kills: " << leftovers << "\n";
 }
 
 TEST_F(ConfigFileTest, ANamedSettingsFileIsReadOnlyWhenItIsExactlyOne) {

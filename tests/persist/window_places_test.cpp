@@ -129,9 +129,9 @@ TEST(WindowPlacesFile, OnlyARegularFileOfAFewLinesIsRead) {
     EXPECT_TRUE(ReadWindowPlaces(large).empty());
 }
 
-// A temporary of the file's name found standing there, a link to another file of the user's,
-// is replaced; what it points to is never written.
-TEST(WindowPlacesFile, AStaleTemporaryIsNeverWrittenThrough) {
+// Links planted where a temporary might be expected, pointing at another file of the user's,
+// are never written through; nor is a link standing at the file's own name.
+TEST(WindowPlacesFile, APlantedLinkIsNeverWrittenThrough) {
     TemporaryFolder folder;
     const fs::path file = folder.path / kWindowPlacesFileName;
     const fs::path victim = folder.path / "victim";
@@ -140,7 +140,14 @@ TEST(WindowPlacesFile, AStaleTemporaryIsNeverWrittenThrough) {
     ASSERT_TRUE(WriteWindowPlaces(file, kPlaces));
     EXPECT_EQ(ReadText(victim), "keep me");
     EXPECT_EQ(ReadWindowPlaces(file), kPlaces);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(file.string() + ".new"))));
+    EXPECT_TRUE(fs::is_symlink(fs::path(file.string() + ".new")));
+    // Nothing but the file, the victim and the planted link: no temporary stays.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 3);
+
+    const fs::path linked = folder.path / "linked";
+    fs::create_symlink(victim, linked);
+    EXPECT_FALSE(WriteWindowPlaces(linked, kPlaces));
+    EXPECT_EQ(ReadText(victim), "keep me");
 }
 
 TEST(WindowPlacesFile, AFileThatCannotBeWrittenLeavesNothingBehind) {

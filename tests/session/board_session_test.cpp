@@ -214,6 +214,57 @@ TEST_F(DiscoveryTest, ABlankBridgeIsNamedInTheConnectionLineUntilABoardIsThere) 
     EXPECT_EQ(connection.ConnectionLine(), "USB Device Not Found");
 }
 
+// A board whose transfer runs out its whole give-up time, here while the session waits for a
+// late DAC: that one give-up, and nothing more reaches the board; the observers stop the probe
+// timer and show the connection as it is now. Plugged in again, it connects anew.
+TEST_F(DiscoveryTest, ABoardThatStopsAnsweringIsSentNothingMoreUntilItIsLookedForAgain) {
+    world.PlugBoard({.answerFromProbe = 3});
+    ASSERT_TRUE(connection.Connect());
+    ASSERT_TRUE(host.probing);
+    ASSERT_TRUE(world.bus.FreezeEndpoint(world.ids[0], sim::kReplyEndpoint));
+    host.calls.clear();
+    connection.ProbeChipAgain();
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_FALSE(connection.Usable());
+    EXPECT_TRUE(connection.BoardDoesNotAnswer());
+    EXPECT_EQ(connection.ConnectionLine(), link::kNotAnsweringText);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ProbeNotWanted", "ConnectionChanged"}));
+    EXPECT_FALSE(host.probing);
+    EXPECT_EQ(world.bus.FrozenWaits(world.ids[0]).size(), 1u);
+
+    const std::size_t transfers = world.bus.Trace().Entries().size();
+    connection.ProbeChipAgain();
+    EXPECT_TRUE(connection.SendRegisterBlock());
+    EXPECT_FALSE(connection.ReadRegisters());
+    EXPECT_FALSE(connection.WriteRegisters(std::vector<link::RegisterValue>{{10, 1}}).answered);
+    EXPECT_FALSE(connection.WaitForDac(2000));
+    EXPECT_EQ(world.bus.Trace().Entries().size(), transfers);
+    EXPECT_EQ(world.bus.FrozenWaits(world.ids[0]).size(), 1u);
+
+    world.bus.Unplug(world.ids[0]);
+    world.PlugBoard();
+    connection.OnDeviceChange(kDeviceNodesChanged);
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_FALSE(connection.BoardDoesNotAnswer());
+    EXPECT_EQ(connection.ConnectionLine(), "USB Connection Established, DAC VMD-A");
+}
+
+// Frozen from the start: the search's first transfer is the one give-up, the board is not
+// connected and gets no probe, and nobody is told of an arrival or asked for a probe timer.
+TEST_F(DiscoveryTest, ABoardThatNeverAnswersCostsTheSearchOneGiveUp) {
+    world.PlugBoard();
+    ASSERT_TRUE(world.bus.FreezeEndpoint(world.ids[0], sim::kCommandEndpoint));
+    EXPECT_FALSE(connection.Connect());
+    EXPECT_TRUE(connection.BoardDoesNotAnswer());
+    EXPECT_FALSE(connection.OffsetsRead());
+    EXPECT_EQ(connection.ConnectionLine(), link::kNotAnsweringText);
+    EXPECT_EQ(world.bus.FrozenWaits(world.ids[0]).size(), 1u);
+    EXPECT_EQ(world.bus.Trace().Entries().size(), 1u);
+    EXPECT_EQ(host.Count("ProbeWanted"), 0);
+    EXPECT_EQ(host.Count("BoardRead"), 0);
+    EXPECT_TRUE(host.changes.empty());
+}
+
 TEST(Discovery, AConnectionThatKeepsRegistersProbesLateChipsWithoutChangingThem) {
     testing::BoardWorld world;
     BoardSession connection{

@@ -191,8 +191,8 @@ TEST(Captions, TheConnectionLineFitsWhateverItSays) {
     AdvancedWorld w;
     auto& line = w.world.Control<QLabel>(core::IDC_STATUS_LINE);
     for (const char* text :
-         {link::kNoDeviceText, link::kBlankBridgeText, ui::kAwaitingPowerCycleText,
-          "USB Connection Established, DAC detecting"}) {
+         {link::kNoDeviceText, link::kNotAnsweringText, link::kBlankBridgeText,
+          ui::kAwaitingPowerCycleText, "USB Connection Established, DAC detecting"}) {
         EXPECT_LE(line.fontMetrics().horizontalAdvance(QString::fromLatin1(text)),
                   line.contentsRect().width())
             << text;

@@ -474,6 +474,29 @@ TEST(MainWindow, DetectTimerProbesUntilTheChipAnswers) {
     EXPECT_FALSE(window.DetectTimer().isActive());
 }
 
+// A board that enumerates but answers no transfer: the start costs one give-up (which the
+// emulated bus does not spend), the connection line says the board does not answer, no probe
+// timer runs, and "Close" sends nothing before the window closes with the settings saved.
+TEST(MainWindow, ABoardThatNeverAnswersIsShownSoAndTheWindowClosesAtOnce) {
+    WindowWorld world;
+    world.board.PlugBoard();
+    for (const std::uint8_t endpoint : {sim::kCommandEndpoint, sim::kReplyEndpoint})
+        ASSERT_TRUE(world.board.bus.FreezeEndpoint(world.board.ids.back(), endpoint));
+    CVelmor8Dlg& window = world.Open();
+    EXPECT_EQ(world.Control<QLabel>(IDC_STATUS_LINE).text(), "USB Device Not Answering");
+    EXPECT_FALSE(window.DetectTimer().isActive());
+    for (int id : kBoardControls)
+        EXPECT_FALSE(world.Control<QWidget>(id).isEnabled()) << id;
+    EXPECT_EQ(world.board.bus.FrozenWaits(world.board.ids.back()).size(), 1u);
+
+    const std::size_t transfers = world.board.bus.Trace().Entries().size();
+    Click(world, IDC_CLOSE);
+    EXPECT_TRUE(window.Closed());
+    EXPECT_EQ(world.board.bus.Trace().Entries().size(), transfers);
+    EXPECT_EQ(world.board.bus.FrozenWaits(world.board.ids.back()).size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(world.startDirectory / persist::kConfigFileName));
+}
+
 TEST(MainWindow, WindowMessagesForOldFirmwareAndTheRegisterList) {
     WindowWorld world;
     world.board.PlugBoard({.firmware = sim::Firmware::Old});

@@ -27,6 +27,7 @@ MockedUsbfs::MockedUsbfs(sim::EmulatedBus& bus, UsbfsOptions options)
 }
 
 MockedUsbfs::~MockedUsbfs() {
+    WaitForDepartures();
     m_bus.SetDeviceChangeCallback({});
     std::lock_guard lock(m_mutex);
     for (auto& [id, plugged] : m_plugged)
@@ -63,7 +64,7 @@ void MockedUsbfs::Arrive(sim::DeviceId id) {
         sim::BuildConfigurationDescriptor(attachment->Endpoints());
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
 
-    NodeOptions node{m_options.capabilities, std::nullopt};
+    NodeOptions node{m_options.capabilities, std::nullopt, m_faults, [this, id] { LeaveSoon(id); }};
     for (const KernelDriverBinding& binding : m_options.kernelDrivers) {
         if (binding.vendorId == Field(device, 8) && binding.productId == Field(device, 10))
             node.kernelDriver = binding.driver;
@@ -86,6 +87,7 @@ void MockedUsbfs::Arrive(sim::DeviceId id) {
     if (attachment->Device()->AccessDenied())
         std::filesystem::permissions(file, std::filesystem::perms::none);
     m_testbed.Announce(plugged.place, "add");
+    ++m_announced;
     m_plugged.emplace(id, std::move(plugged));
 }
 
@@ -95,6 +97,7 @@ void MockedUsbfs::Depart(sim::DeviceId id) {
     m_plugged.erase(found);
     plugged.node->Disconnect();
     m_testbed.Announce(plugged.place, "remove");
+    ++m_announced;
     m_testbed.RemoveDevice(plugged.place);
     m_departed.push_back(std::move(plugged));
 }
@@ -109,6 +112,21 @@ void MockedUsbfs::AddHubsAbove(const std::vector<int>& ports) {
         m_testbed.Announce(m_testbed.AddHub(hub, address), "add");
         m_hubAddresses.emplace(std::move(hub), address);
     }
+}
+
+void MockedUsbfs::LeaveSoon(sim::DeviceId id) {
+    std::lock_guard lock(m_departuresMutex);
+    m_departures.emplace_back([this, id] { m_bus.Unplug(id); });
+}
+
+void MockedUsbfs::WaitForDepartures() {
+    std::vector<std::thread> departures;
+    {
+        std::lock_guard lock(m_departuresMutex);
+        departures.swap(m_departures);
+    }
+    for (std::thread& departure : departures)
+        departure.join();
 }
 
 // The next free address after the last one handed out, as the kernel hands them out. An

@@ -11,6 +11,7 @@
 
 #include <linux/usbdevice_fs.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/emulated_bus.h"
+#include "tests/usbfs/urb_faults.h"
 #include "tests/usbfs/usbfs_node.h"
 #include "tests/usbfs/usbfs_testbed.h"
 
@@ -62,6 +65,13 @@ public:
     // How often its node has been opened.
     int OpensOf(sim::DeviceId id) const;
 
+    // The URB faults of every node, now and later.
+    UrbFaults& Faults() { return *m_faults; }
+    // The arrivals and departures announced so far, each with one uevent.
+    int Announced() const { return m_announced.load(); }
+    // Waits until the devices that a DeviceGone fault sent away have left the bus.
+    void WaitForDepartures();
+
     const UsbfsTestbed& Testbed() const { return m_testbed; }
 
 private:
@@ -80,9 +90,17 @@ private:
     int NextAddress();
     const Plugged* Find(sim::DeviceId id) const;
 
+    // Unplugs the device from a thread of its own: a node asks for it on umockdev's worker
+    // thread, which the unplug's removal needs free.
+    void LeaveSoon(sim::DeviceId id);
+
     sim::EmulatedBus& m_bus;
     const UsbfsOptions m_options;
     UsbfsTestbed m_testbed;
+    const std::shared_ptr<UrbFaults> m_faults = std::make_shared<UrbFaults>();
+    std::atomic<int> m_announced = 0;
+    std::mutex m_departuresMutex;
+    std::vector<std::thread> m_departures;
 
     // Guards everything below.
     mutable std::mutex m_mutex;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/thread_priority.h"
+#include "sim/board_firmware.h"
 #include "sim/emulated_transfer.h"
 #include "tests/usbfs/skipping_clock.h"
 
@@ -119,6 +120,9 @@ struct UsbfsNode::State : std::enable_shared_from_this<State> {
         DataRef urb;
         DataRef buffer;
         std::shared_ptr<sim::EmulatedTransfer> transfer;
+        bool held = false;       // kept from the device by a fault; only a discard or the
+                                 // unplug ends it
+        bool shortened = false;  // reaped with half the length moved
     };
     // A synchronous control or bulk request, answered when its transfer ends.
     struct Request {
@@ -385,7 +389,15 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
     }
 
     // Asked before the lock is taken: the attachment's lock comes first where both are held.
-    const bool frozen = attachment->Frozen(endpoint);
+    const UrbFault found = options.faults ? options.faults->Next() : UrbFault::None;
+    const auto meets = [&](UrbFault fault) { return found == fault; };
+    const bool held = meets(UrbFault::NeverCompletes) || meets(UrbFault::DeviceGone);
+    // A URB that nothing but a discard will end skips the clock as a frozen endpoint's does,
+    // where the program gives it up after ten seconds. A stream block it does not give up:
+    // the sender waits for it in short waits of its own, while the program's other transfers
+    // go on, and their waits must not skip.
+    const bool frozen = (meets(UrbFault::NeverCompletes) && endpoint != sim::kStreamEndpoint) ||
+                        attachment->Frozen(endpoint);
     {
         std::lock_guard lock(mutex);
         OpenFile& file = files[client];
@@ -401,6 +413,8 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
                 return;
             }
         }
+        urb->held = held;
+        urb->shortened = meets(UrbFault::Short);
         const std::weak_ptr<State> self = weak_from_this();
         const std::weak_ptr<Urb> weakUrb = urb;
         urb->transfer = std::make_shared<sim::EmulatedTransfer>(
@@ -416,8 +430,15 @@ void UsbfsNode::State::SubmitUrb(UMockdevIoctlClient* client) {
     }
     if (frozen)
         FrozenTransferBegins();
-    attachment->Submit(urb->transfer);
+    if (meets(UrbFault::ErrorStatus))
+        urb->transfer->Fail(link::TransferStatus::Error);
+    else if (meets(UrbFault::Stall))
+        urb->transfer->Fail(link::TransferStatus::Stalled);
+    else if (!held)
+        attachment->Submit(urb->transfer);
     Answer(client, 0);
+    if (meets(UrbFault::DeviceGone) && options.leave)
+        options.leave();
 }
 
 // This may run on any thread, so a waiting reap is answered with the lock released: umockdev
@@ -438,7 +459,8 @@ void UsbfsNode::State::UrbEnded(const std::shared_ptr<Urb>& urb) {
         auto* fields = As<usbdevfs_urb>(urb->urb);
         const link::TransferStatus status = urb->transfer->Status();
         fields->status = -KernelError(status);
-        fields->actual_length = static_cast<int>(urb->transfer->ActualLength());
+        const std::size_t moved = urb->transfer->ActualLength();
+        fields->actual_length = static_cast<int>(urb->shortened ? moved / 2 : moved);
         // The kernel learns of an unplug from its host controller at once: requests end
         // there.
         if (status == link::TransferStatus::NoDevice)
@@ -737,6 +759,20 @@ const std::shared_ptr<NodeReadiness>& UsbfsNode::Readiness() const {
 }
 
 void UsbfsNode::Disconnect() {
+    // URBs that a fault kept from the device were never the bus's to end: they end here.
+    std::vector<std::shared_ptr<sim::EmulatedTransfer>> held;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (const auto& [client, file] : m_state->files) {
+            for (const auto& urb : file.inFlight) {
+                if (urb->held)
+                    held.push_back(urb->transfer);
+            }
+        }
+    }
+    for (const std::shared_ptr<sim::EmulatedTransfer>& transfer : held)
+        transfer->Fail(link::TransferStatus::NoDevice);
+
     std::vector<UMockdevIoctlClient*> waiting;
     {
         std::lock_guard lock(m_state->mutex);

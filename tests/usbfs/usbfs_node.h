@@ -15,6 +15,7 @@
 #include <umockdev.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "sim/attachment.h"
 #include "tests/usbfs/node_readiness.h"
+#include "tests/usbfs/urb_faults.h"
 
 namespace velmor8::testing::usbfs {
 
@@ -30,6 +32,10 @@ struct NodeOptions {
     std::uint32_t capabilities = 0;
     // The kernel driver that the kernel bound to interface 0 when the device arrived.
     std::optional<std::string> kernelDriver;
+    // Asked for every URB submitted; none: no URB ever fails but as its device makes it.
+    std::shared_ptr<UrbFaults> faults;
+    // Takes the device off the bus soon, without waiting: what a DeviceGone fault does.
+    std::function<void()> leave;
 };
 
 class UsbfsNode {
